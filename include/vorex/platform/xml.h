@@ -1,0 +1,101 @@
+/* XML input: a pull tokenizer over a whole file held in memory.
+
+   Events, one per call of xml_input_match2:
+
+     <name attrs>      XML_EV_OPEN   *name = "name", *attrs = "attrs" (raw) or null
+     text              XML_EV_TEXT   *name = the text, entities decoded
+     </name>           XML_EV_CLOSE  *name = "name"; null for "</>"
+     <name attrs/>     XML_EV_EMPTY  *name = "name", *attrs = "attrs" (raw) or null
+
+   Every run of characters between two tags is one text event, white space only
+   included; CDATA sections are part of it, comments and processing instructions
+   are passed over inside it. The XML declaration, processing instructions,
+   comments and a DOCTYPE are passed over; no DTD entity is ever expanded. The
+   five predefined entities and numeric character references (to UTF-8) are
+   decoded in texts; any other reference stays as written. Nesting is not
+   checked: closing tags come as they stand.
+
+   Texts handed out point into the handle's buffer and stay valid until the next
+   call on the handle or fbuf_close. */
+#ifndef VOREX_PLATFORM_XML_H
+#define VOREX_PLATFORM_XML_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifndef VOREX_API
+#define VOREX_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define XML_EV_OPEN  3
+#define XML_EV_TEXT  4
+#define XML_EV_CLOSE 5
+#define XML_EV_EMPTY 8
+
+/* Why xml_input_match2 returned 0 (xml_input_error). */
+#define XML_ERR_NONE                0  /* end of input */
+#define XML_ERR_NO_INPUT            1  /* no get method, or it gave no input */
+#define XML_ERR_UNTERMINATED_TAG    2  /* a tag, or a "<" at the end, runs to the end of input */
+#define XML_ERR_UNTERMINATED_COMMENT 3
+#define XML_ERR_UNTERMINATED_CDATA  4
+#define XML_ERR_UNTERMINATED_PI     5  /* processing instruction or XML declaration */
+#define XML_ERR_UNTERMINATED_DOCTYPE 6
+#define XML_ERR_NUL_IN_MARKUP       7  /* a NUL byte inside a tag or declaration */
+#define XML_ERR_BAD_NAME            8  /* "<" not followed by a name, e.g. "< a>" or "<>" */
+#define XML_ERR_BAD_MARKUP          9  /* "<!" that begins no comment, CDATA or DOCTYPE */
+
+typedef struct fbuf fbuf_t;
+
+/* The input library reads its input through the installed get method, once per
+   handle, before the first event: the method gives the handle's whole input, a
+   writable buffer of *len bytes followed by a NUL byte, that stays the handle's
+   until fbuf_close; null when there is none. */
+typedef char *(*xml_get_method_t)(fbuf_t *fb, size_t *len);
+
+/* Reads the whole file into a buffer of the handle; null when it cannot be
+   opened or read. Release with fbuf_close. */
+VOREX_API fbuf_t *fbuf_open(const char *path);
+/* A handle over a copy of data[0..len), for input that is not in a file. */
+VOREX_API fbuf_t *fbuf_open_mem(const char *data, size_t len);
+/* The get method of file handles: the handle's buffer. */
+VOREX_API char *fbuf_get_xml(fbuf_t *fb, size_t *len);
+VOREX_API void fbuf_close(fbuf_t *fb);
+
+/* Installs the process-wide get method and returns the one installed before
+   (fbuf_get_xml at start; null installs none, and every read then fails). */
+VOREX_API xml_get_method_t xml_set_get_method(xml_get_method_t method);
+
+/* Reads up to the next event. flags and reserved are not used (pass 0 and null).
+   attrs may be null: the attribute text is then not reported. *control: set it
+   to 1 to skim, when only tags matter: text events are not delivered; it is 0
+   after each event. Result nonzero with *event and *name (and *attrs) filled;
+   0 at the end of the input or on malformed input (see xml_input_error). */
+VOREX_API int32_t xml_input_match2(fbuf_t *fb, int32_t flags, int32_t *event, char **name,
+                                   char **attrs, int32_t *control, void *reserved);
+
+/* Splits text in place into words at white space and "=": name="value" and
+   name='value' give the words name and value without quotes; a bare word is one
+   word. Fills words[0..capacity) with at most capacity - 1 words and a null
+   entry (nothing for capacity below 1) and returns the number of words. */
+VOREX_API int32_t xml_parse_attributes(char **words, int32_t capacity, char *text);
+
+/* Position reporting, for tools that point at a place in a file. Call
+   xml_input_track_positions before the first event; then xml_input_position
+   gives the 1-based line and column (in bytes) of the start of the last event,
+   or of the place where reading failed. Result 0 when positions are not tracked. */
+VOREX_API int32_t xml_input_track_positions(fbuf_t *fb);
+VOREX_API int32_t xml_input_position(const fbuf_t *fb, uint32_t *line, uint32_t *column);
+
+/* Why the last xml_input_match2 on the handle returned 0, and its text. */
+VOREX_API int32_t xml_input_error(const fbuf_t *fb);
+VOREX_API const char *xml_error_text(int32_t code);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

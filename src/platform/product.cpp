@@ -1,0 +1,108 @@
+#include "vorex/platform/product.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+// The products of our own system. The id is also the model number. 0, 1 and 179
+// are the lab and virtual platforms, on which definitions that name their
+// products mark those daemons optional.
+// clang-format off
+constexpr product_info_t kBuiltinProducts[] = {
+    /* id   name            description                          */
+    {   0, "vx-generic",   "Vorex generic platform"             },
+    {   1, "vx-sim",       "Vorex virtual simulator"            },
+    {   2, "vx100",        "VX100 branch router"                },
+    {   3, "vx120",        "VX120 branch router"                },
+    {   4, "vx200",        "VX200 access router"                },
+    {   5, "vx240",        "VX240 access router"                },
+    {  10, "vx480",        "VX480 aggregation router"           },
+    {  11, "vx960",        "VX960 aggregation router"           },
+    {  20, "vx2000",       "VX2000 edge router"                 },
+    {  21, "vx4000",       "VX4000 edge router"                 },
+    {  40, "vx8000",       "VX8000 core router"                 },
+    {  41, "vx8000-lcc",   "VX8000 line-card chassis"           },
+    {  42, "vx8000-sfc",   "VX8000 switch-fabric chassis"       },
+    {  60, "vs24",         "VS24 data-center switch"            },
+    {  61, "vs48",         "VS48 data-center switch"            },
+    {  62, "vs-fabric",    "VS fabric director"                 },
+    {  80, "vf300",        "VF300 services gateway"             },
+    {  81, "vf600",        "VF600 services gateway"             },
+    { 179, "vx-lab",       "Vorex lab platform"                 },
+    { 200, "vx-cloud",     "Vorex cloud instance"               },
+    { 266, "vx-edge-vm",   "Vorex edge virtual machine"         },
+};
+// clang-format on
+
+constexpr uint32_t kDefaultModel = 10;  // vx480
+
+uint32_t g_model = kDefaultModel;
+std::vector<product_info_t> *g_custom = nullptr;  // null: the built-in table
+std::vector<char *> *g_custom_texts = nullptr;
+
+size_t table_size() { return g_custom ? g_custom->size() : std::size(kBuiltinProducts); }
+const product_info_t &table_row(size_t i) { return g_custom ? (*g_custom)[i] : kBuiltinProducts[i]; }
+
+bool equal(const char *a, const char *b) { return a && b && std::strcmp(a, b) == 0; }
+
+void drop_custom() {
+    if (g_custom_texts)
+        for (char *t : *g_custom_texts) std::free(t);
+    delete g_custom_texts;
+    delete g_custom;
+    g_custom_texts = nullptr;
+    g_custom = nullptr;
+}
+
+char *copy_text(const char *s, std::vector<char *> &owned) {
+    if (!s) return nullptr;
+    char *c = strdup(s);
+    if (!c) throw std::bad_alloc();
+    owned.push_back(c);
+    return c;
+}
+
+}  // namespace
+
+extern "C" {
+
+VOREX_API uint32_t product_model_or_base_model(void) { return g_model; }
+
+VOREX_API const product_info_t *product_info_by_name_or_desc(const char *name) {
+    if (!name) return nullptr;
+    for (size_t i = 0; i < table_size(); ++i) {
+        const product_info_t &row = table_row(i);
+        if (equal(row.name, name) || equal(row.desc, name)) return &row;
+    }
+    return nullptr;
+}
+
+VOREX_API void product_info_set_model(uint32_t model) { g_model = model; }
+
+VOREX_API void product_info_set_table(const product_info_t *rows, size_t n) {
+    drop_custom();
+    if (!rows || n == 0) return;
+    std::vector<char *> texts;
+    try {
+        auto table = std::make_unique<std::vector<product_info_t>>();
+        table->reserve(n);
+        for (size_t i = 0; i < n; ++i)
+            table->push_back({rows[i].id, copy_text(rows[i].name, texts), copy_text(rows[i].desc, texts)});
+        auto owned = std::make_unique<std::vector<char *>>(std::move(texts));
+        g_custom = table.release();
+        g_custom_texts = owned.release();
+    } catch (...) {
+        // Without memory the built-in table stays in force.
+        for (char *t : texts) std::free(t);
+    }
+}
+
+VOREX_API const product_info_t *product_info_at(size_t i) {
+    return i < table_size() ? &table_row(i) : nullptr;
+}
+
+}  // extern "C"

@@ -1,0 +1,46 @@
+// Texts at the C edge: malloc'ed copies that records own, and the guard that
+// keeps exceptions inside the library.
+#pragma once
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace vorex {
+
+struct FreeDeleter {
+    void operator()(void *p) const noexcept { std::free(p); }
+};
+
+// Owns a malloc'ed text until a record takes it with release().
+using CText = std::unique_ptr<char, FreeDeleter>;
+
+// One allocation: a NUL-terminated copy of s, or null without memory.
+inline char *dup_text(std::string_view s) noexcept {
+    char *p = static_cast<char *>(std::malloc(s.size() + 1));
+    if (!p) return nullptr;
+    if (!s.empty()) std::memcpy(p, s.data(), s.size());
+    p[s.size()] = '\0';
+    return p;
+}
+
+// Runs body; any exception becomes the failure value, so none crosses the C edge.
+template <class R, class F>
+R guarded(R failure, F &&body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return failure;
+    }
+}
+
+template <class F>
+void guarded_void(F &&body) noexcept {
+    try {
+        body();
+    } catch (...) {
+    }
+}
+
+}  // namespace vorex

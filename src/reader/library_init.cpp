@@ -1,0 +1,15 @@
+#include "vorex/daemon_control.h"
+#include "vorex/platform/hook.h"
+
+extern "C" {
+
+const daemon_control_build_t daemon_control_build_info = {VOREX_VERSION, VOREX_REVISION};
+
+}
+
+namespace {
+
+// Runs when the library is loaded, before any exported function can.
+__attribute__((constructor)) void init_platform_hooks() { (void)platform_hooks_init("provider"); }
+
+}  // namespace

@@ -169,7 +169,8 @@ inline std::string random_document(uint32_t seed) { return RandomDocument(seed).
 
 // A definition file as the system ships them: a daemon table of `entries`
 // daemon entries with their usual elements, and a small requirement table.
-inline std::string definition_file(uint32_t seed, int entries) {
+// Without bare_words it is well-formed XML: <restart hidden="hidden"/>.
+inline std::string definition_file(uint32_t seed, int entries, bool bare_words = true) {
     static const char *const kWords[] = {"routing", "chassis", "snmp", "alarm", "firewall", "dhcp",
                                          "mgmt", "pfe", "lacp", "bfd", "ntp", "syslog", "vrrp"};
     static const char *const kProducts[] = {"vx480", "vx960", "vx2000", "vx8000", "vs48", "vx-lab"};
@@ -195,7 +196,8 @@ inline std::string definition_file(uint32_t seed, int entries) {
         if (dice.chance(30)) s += "      <pid>" + std::to_string(100 + i) + "</pid>\n";
         if (dice.chance(50)) s += "      <external-id>DAE_" + std::to_string(i) + "</external-id>\n";
         if (dice.chance(40))
-            s += dice.chance(50) ? "      <restart hidden/>\n" : "      <restart exclude=\"yes\"/>\n";
+            s += dice.chance(50) ? (bare_words ? "      <restart hidden/>\n" : "      <restart hidden=\"hidden\"/>\n")
+                                 : "      <restart exclude=\"yes\"/>\n";
         if (dice.chance(60)) {
             s += "      <product>" + std::string(dice.pick(kProducts));
             for (uint32_t n = dice.below(4); n > 0; --n) s += ", " + std::string(dice.pick(kProducts));
@@ -223,11 +225,11 @@ inline std::string definition_file(uint32_t seed, int entries) {
 }
 
 // Definition files of about `bytes` bytes in all.
-inline std::vector<std::string> definition_corpus(size_t bytes) {
+inline std::vector<std::string> definition_corpus(size_t bytes, bool bare_words = true) {
     std::vector<std::string> files;
     size_t total = 0;
     for (uint32_t seed = 1; total < bytes; ++seed) {
-        files.push_back(definition_file(seed, 20 + int(seed % 30)));
+        files.push_back(definition_file(seed, 20 + int(seed % 30), bare_words));
         total += files.back().size();
     }
     return files;

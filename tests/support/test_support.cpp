@@ -42,13 +42,20 @@ void TempTree::mkdir(std::string_view rel) const { fs::create_directories(path(r
 void in_child(const std::function<void()> &body) {
     std::fflush(stdout);
     std::fflush(stderr);
+    // The child inherits the failures the test had before the fork; only its own count.
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const ::testing::TestResult *result = test ? test->result() : nullptr;
+    const int inherited = result ? result->total_part_count() : 0;
     pid_t pid = fork();
     ASSERT_GE(pid, 0) << "fork failed";
     if (pid == 0) {
         body();
         std::fflush(stdout);
+        bool failed = !result && ::testing::Test::HasFailure();
+        for (int i = inherited; result && i < result->total_part_count(); ++i)
+            failed |= result->GetTestPartResult(i).failed();
         // exit, not _exit: leak checkers report at exit.
-        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        std::exit(failed ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

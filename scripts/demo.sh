@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Runs the main job on the shipped sample tree.
+set -euo pipefail
+build=${1:-build/default}
+root=$(cd "$(dirname "$0")/.." && pwd)
+sysroot=$root/examples/sysroot
+"$build/examples/read_definition_file" "$sysroot/usr/lib/dd/base.dml"

@@ -1,0 +1,154 @@
+#include <syslog.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "reader/c_text.h"
+#include "reader/frame_stack.h"
+#include "vorex/daemon_control.h"
+#include "vorex/platform/xml.h"
+
+namespace vorex::reader {
+
+namespace {
+
+constexpr int kBottom = 0;
+constexpr int kRoot = 1;
+constexpr int kTopSentinel = ELP_FRAME_COUNT - 1;
+
+elem_frame_t *g_active = nullptr;  // frames of the read in progress (reads do not overlap)
+
+// Reads go through the file get method of the input library, whatever method a
+// caller had installed; it is put back after the read.
+char *forward_to_fbuf(fbuf_t *fb, size_t *len) { return fbuf_get_xml(fb, len); }
+
+void release(elem_frame_t &f) noexcept {
+    std::free(f.tag);
+    std::free(f.attrs);
+    std::free(f.text);
+    f = elem_frame_t{};
+}
+
+class Read {
+public:
+    Read(fbuf_t *fb, const char *root_tag, const field_map_t *map) noexcept
+        : fb_(fb), root_tag_(root_tag), map_(map), outer_(g_active), saved_(xml_set_get_method(forward_to_fbuf)) {
+        g_active = frames_;
+    }
+    ~Read() {
+        xml_set_get_method(saved_);
+        fbuf_close(fb_);
+        for (elem_frame_t &f : frames_) release(f);
+        g_active = outer_;
+    }
+    Read(const Read &) = delete;
+    Read &operator=(const Read &) = delete;
+
+    int32_t run() noexcept { return seek_root() ? read_elements() : 0; }
+
+private:
+    bool next(int32_t *event, char **name, char **attrs) noexcept {
+        *name = nullptr;
+        if (attrs) *attrs = nullptr;
+        return xml_input_match2(fb_, 0, event, name, attrs, &control_, nullptr) != 0;
+    }
+
+    // No row fires while the root is sought, nor for the root's own tag.
+    bool seek_root() noexcept {
+        int32_t event = 0;
+        char *name = nullptr;
+        for (;;) {
+            control_ = 1;
+            if (!next(&event, &name, nullptr)) return false;
+            if (event == ELP_EVENT_OPEN && name && std::strcmp(name, root_tag_) == 0) break;
+        }
+        frames_[kBottom].event = ELP_EVENT_SENTINEL;
+        frames_[kTopSentinel].event = ELP_EVENT_SENTINEL;
+        top_ = kRoot;
+        return true;
+    }
+
+    // Opens a frame above the top one. Nesting that would reach the top
+    // sentinel, or a name that cannot be copied, ends the read.
+    bool push(const char *name, const char *attrs, int32_t code) noexcept {
+        if (top_ + 1 >= kTopSentinel || !name) return false;
+        elem_frame_t &f = frames_[top_ + 1];
+        f.tag = dup_text(name);
+        if (!f.tag) return false;
+        f.attrs = attrs ? dup_text(attrs) : nullptr;
+        f.event = code;
+        ++top_;
+        return true;
+    }
+
+    void pop() noexcept { release(frames_[top_--]); }
+
+    int32_t read_elements() noexcept {
+        int32_t event = 0;
+        char *name = nullptr;
+        char *attrs = nullptr;
+        for (;;) {
+            if (!next(&event, &name, &attrs)) return 0;
+            elem_frame_t &top = frames_[top_];
+            top.event = event;
+            int32_t r = 0;
+            switch (event) {
+                case ELP_EVENT_OPEN:
+                    if (!push(name, attrs, ELP_EVENT_OPEN)) return 0;
+                    r = parse_field(&frames_[top_], map_);
+                    break;
+                case ELP_EVENT_TEXT:
+                    std::free(top.text);
+                    top.text = name ? dup_text(name) : nullptr;
+                    r = parse_field(&top, map_);
+                    break;
+                case ELP_EVENT_CLOSE:
+                    if (top.tag && name && std::strcmp(top.tag, name) != 0) {
+                        syslog(LOG_ERR, "Mismatched close tag %s", name);
+                        return 0;
+                    }
+                    (void)parse_field(&top, map_);
+                    if (top_ == kRoot) return 1;
+                    pop();
+                    continue;
+                case ELP_EVENT_EMPTY:
+                    // Rows see an empty-element tag as a closing one.
+                    if (!push(name, attrs, ELP_EVENT_CLOSE)) return 0;
+                    r = parse_field(&frames_[top_], map_);
+                    pop();
+                    break;
+                default:
+                    break;
+            }
+            if (r == 1) return 1;
+        }
+    }
+
+    fbuf_t *fb_;
+    const char *root_tag_;
+    const field_map_t *map_;
+    elem_frame_t frames_[ELP_FRAME_COUNT] = {};
+    int top_ = kRoot;
+    int32_t control_ = 0;
+    elem_frame_t *outer_;
+    xml_get_method_t saved_;
+};
+
+}  // namespace
+
+const elem_frame_t *active_stack_bottom(const elem_frame_t *frame) noexcept {
+    const elem_frame_t *s = g_active;
+    if (!s || frame < s || frame >= s + ELP_FRAME_COUNT) return nullptr;
+    return s;
+}
+
+}  // namespace vorex::reader
+
+extern "C" VOREX_API int32_t dct_parse_xml(const char *path, const char *root_tag,
+                                           const field_map_t *map) {
+    if (!path || !root_tag || !map) return 0;
+    fbuf_t *fb = fbuf_open(path);
+    if (!fb) return 0;
+    vorex::reader::Read read(fb, root_tag, map);
+    return read.run();
+}

@@ -1,0 +1,18 @@
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "vorex/daemon_control.h"
+#include "vorex/platform/path.h"
+
+extern "C" VOREX_API int32_t dct_find_xml_file(char *buf, size_t size, const char *dir,
+                                               const char *file) {
+    if (!buf || size == 0) return 0;
+    const char *prefix = path_kestova_prefix();
+    // A system at the root puts nothing in front of the directory.
+    if (!prefix || std::strcmp(prefix, "/") == 0) prefix = "";
+    std::snprintf(buf, size, "%s%s/%s", prefix, dir ? dir : "", file ? file : "");
+    struct stat st;
+    return stat(buf, &st) == 0 ? 1 : 0;
+}

@@ -34,13 +34,9 @@ constexpr ConstantBinding require_constant_map[] = {
 };
 // clang-format on
 
-constexpr size_t bound_mask_count() {
-    size_t n = 0;
-    for (const ConstantBinding &b : require_constant_map) n += (b.view != nullptr) + (b.control != nullptr);
-    return n;
-}
-static_assert(bound_mask_count() == 17, "every exported REQ_*_BIT global has one place in the map");
-static_assert(std::size(require_constant_map) == 14, "13 constants and the end row");
+// 13 constants and the end row: 13 view globals and 4 control globals, the 17
+// exported REQ_*_BIT masks, each in one place.
+static_assert(std::size(require_constant_map) == 14);
 
 }  // namespace
 

@@ -23,17 +23,17 @@ inline constexpr size_t kUnmatchedNamesSize = 256;  // " a b ...", cut to 255 in
 // first row without a name, so it never passes the empty row after the last.
 int32_t find_row(std::string_view name) noexcept;
 
-// Calls fn(name) for each name of text split at every separator: n separators
-// give n + 1 names, empty ones included.
+// Calls fn(name) for each name of text split at every separator, left to right,
+// while fn returns true: n separators give n + 1 names, empty ones included.
 template <class F>
 void for_each_name(std::string_view text, std::string_view separators, F &&fn) {
     for (;;) {
-        size_t end = text.find_first_of(separators);
+        const size_t end = text.find_first_of(separators);
         if (end == std::string_view::npos) {
             fn(text);
             return;
         }
-        fn(text.substr(0, end));
+        if (!fn(text.substr(0, end))) return;
         text.remove_prefix(end + 1);
     }
 }

@@ -54,9 +54,10 @@ const char *require_set_permbits(const char *text, uint64_t *mask) {
     uint64_t bits = 0;
     bool matched = true;
     for_each_name(text ? text : "", kSetSeparators, [&](std::string_view name) {
-        if (!matched || name_bits(name, bits)) return;
+        if (name_bits(name, bits)) return true;
         matched = false;
         BoundedText(error_name, sizeof error_name).append(name);
+        return false;
     });
     if (!matched) return error_name;
     if (mask) *mask = bits;
@@ -67,9 +68,11 @@ int32_t require_get_permbits(const char *text, const char **unmatched, uint64_t 
     uint64_t bits = 0;
     BoundedText names(unmatched_names, sizeof unmatched_names);
     for_each_name(text ? text : "", kGetSeparators, [&](std::string_view name) {
-        if (name_bits(name, bits)) return;
-        names.append(" ");
-        names.append(name);
+        if (!name_bits(name, bits)) {
+            names.append(" ");
+            names.append(name);
+        }
+        return true;
     });
     if (mask) *mask = bits;
     if (unmatched) *unmatched = names.empty() ? nullptr : unmatched_names;

@@ -48,8 +48,9 @@ void gather_aggregates() {
 void require_init(void) {
     if (require_count != 0 || load_in_progress) return;
     load_in_progress = true;
-    // Nothing is counted yet, so every text still in a row is one that no row shares.
-    for (require_entry_t &row : require_table) vorex::require::clear_row(row);
+    // Zeroed, not released: each file read leaves the rows past the last one
+    // empty, and a row of an earlier table may share its texts with the next.
+    for (require_entry_t &row : require_table) row = require_entry_t{};
     vorex::daemon::read_definition_files(read_one_require_file, vorex::daemon::SkipHook::kIgnore);
     gather_aggregates();
     require_all_control_index = require_name_to_index("all-control");

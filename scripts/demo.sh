@@ -5,3 +5,5 @@ build=${1:-build/default}
 root=$(cd "$(dirname "$0")/.." && pwd)
 sysroot=$root/examples/sysroot
 "$build/examples/read_definition_file" "$sysroot/usr/lib/dd/base.dml"
+echo
+"$build/examples/print_permissions" "$sysroot"

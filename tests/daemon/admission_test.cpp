@@ -27,7 +27,7 @@ TEST(Admission, DerivedDefaults) {
         {"pd",        "p-process",       "P process",       "/opt/sbin/pd"},
         {"abc",       "abc-process",     "Abc process",     "/opt/sbin/abc"},
         {"d",         "-process",        "D process",       "/opt/sbin/d"},
-        {"dd",        "d-process",       "Dd process",      "/opt/sbin/dd"},
+        {"dd",        "d-process",       "D process",       "/opt/sbin/dd"},
         {"fw-syncd",  "fw-sync-process", "Fw-sync process", "/opt/sbin/fw-syncd"},
         {"rtmD",      "rtmD-process",    "RtmD process",    "/opt/sbin/rtmD"},
         {"9d",        "9-process",       "9 process",       "/opt/sbin/9d"},
@@ -118,7 +118,7 @@ TEST(Admission, PerFileDefaultsReachOnlyTheirFile) {
                                "<default-package>vorex-routing</default-package>" +
                                named("xd") + named("own", "<package>vorex-mpls</package><binary>/b/own</binary>")));
         tree.write(std::string(kSecondDir) + "later.dml", definitions(named("yd")));
-        install(tree);
+        load(tree);
         ASSERT_EQ(loaded_tags(), (Tags{"xd", "own", "yd"}));
         const dct_t *xd = dct_table[0], *own = dct_table[1], *yd = dct_table[2];
         EXPECT_EQ(str(dct_binary(xd)), "/usr/sbin/xd");
@@ -298,7 +298,7 @@ TEST(Admission, EntryLeftOpenIsNeitherAdmittedNorKept) {
         tree.write(std::string(kSecondDir) + "more.dml", definitions(named("bd")));
         tree.write(std::string(kSecondDir) + "mismatch_bad_close.dml",
                    definitions("<daemon-entry><name>mismatchd</name></ui-name></daemon-entry>"));
-        install(tree);
+        load(tree);
         Tags tags = loaded_tags();
         EXPECT_EQ(tags.front(), "ad");
         EXPECT_EQ(daemon_control_find("cutd"), nullptr);
@@ -338,8 +338,8 @@ TEST(Admission, NothingAdmittedLoadsAgain) {
     in_child([] {
         TempTree tree;
         tree.write(std::string(kFirstDir) + "base.dml", definitions(named("ad", "<product>vx100</product>")));
-        install(tree);
-        EXPECT_EQ(daemon_control_max(), 0);
+        load(tree);
+        EXPECT_EQ(dct_count, 0);
         EXPECT_EQ(dct_unsupported_count, 1);
         tree.write(std::string(kFirstDir) + "base.dml", definitions(named("bd")));
         EXPECT_EQ(daemon_control_max(), 1) << "an empty table is loaded again";

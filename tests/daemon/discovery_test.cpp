@@ -29,7 +29,7 @@ TEST(Discovery, BaseThenFixedThenTheOthers) {
         write_file(tree, kSecondDir, "fixed.dml", "fixed2d");
         write_file(tree, kFirstDir, "routing.dml", "rtmd");
         write_file(tree, kSecondDir, "security.dml", "acsd");
-        install(tree);
+        load(tree);
         EXPECT_EQ(loaded_tags(), (Tags{"base1d", "fixed2d", "rtmd", "acsd"}))
             << "one base.dml, never read again among the others";
     });
@@ -41,7 +41,7 @@ TEST(Discovery, FixedOfTheFirstDirectoryOnly) {
         write_file(tree, kFirstDir, "fixed.dml", "fixed1d");
         write_file(tree, kSecondDir, "fixed.dml", "fixed2d");
         write_file(tree, kSecondDir, "base.dml", "base2d");
-        install(tree);
+        load(tree);
         EXPECT_EQ(loaded_tags(), (Tags{"base2d", "fixed1d"}));
     });
 }
@@ -56,7 +56,7 @@ TEST(Discovery, NameFiltering) {
         write_file(tree, kFirstDir, "notes.txt", "notesd");
         write_file(tree, kFirstDir, "a.dml", "ad");
         tree.mkdir(std::string(kFirstDir) + "sub.dml");
-        install(tree);
+        load(tree);
         EXPECT_EQ(loaded_tags(), (Tags{"ad"}));
     });
 }
@@ -66,7 +66,7 @@ TEST(Discovery, OtherFilesInDirectoryOrderPerDirectory) {
         TempTree tree;
         for (const char *name : {"m.dml", "b.dml", "z.dml"}) write_file(tree, kFirstDir, name, std::string(name, 1) + "1d");
         for (const char *name : {"c.dml", "a.dml"}) write_file(tree, kSecondDir, name, std::string(name, 1) + "2d");
-        install(tree);
+        load(tree);
         Tags tags = loaded_tags();
         ASSERT_EQ(tags.size(), 5u);
         // The first directory's files all come before the second's, in whatever
@@ -87,6 +87,7 @@ TEST(Discovery, OverrideDirectoryComesLast) {
         write_file(tree, kSecondDir, "other.dml", "otherd");
         install(tree);
         ASSERT_NE(dct_set_daemon_control_path("/etc/dd"), nullptr);
+        daemon_control_init();
         EXPECT_EQ(loaded_tags(), (Tags{"override_based", "otherd", "extrad"}));
     });
 }
@@ -136,6 +137,7 @@ TEST(Discovery, SkipHookDecidesOnFixed) {
             if (c.registered) {
                 ASSERT_EQ(platform_hook_register("ui_hook_skip_daemon_table", skip_hook), 0);
             }
+            daemon_control_init();
             EXPECT_EQ(loaded_tags(), c.fixed_read ? (Tags{"based", "fixedd", "mored"}) : (Tags{"based", "mored"}));
             EXPECT_EQ(g_calls, c.registered ? 1 : 0) << "asked once, for fixed.dml alone";
         });
@@ -149,6 +151,7 @@ TEST(Discovery, NoHookCallWithoutFixed) {
         install(tree);
         g_result = g_reply = 1;
         ASSERT_EQ(platform_hook_register("ui_hook_skip_daemon_table", skip_hook), 0);
+        daemon_control_init();
         EXPECT_EQ(loaded_tags(), (Tags{"based"}));
         EXPECT_EQ(g_calls, 0);
     });

@@ -113,7 +113,7 @@ TEST(InitPassthru, ModelPastTheBitmap) {
         product_info_set_model(5000);
         TempTree tree;
         load_one_file(tree, named("ad", passthru(line("all")) + passthru(products("vx480") + line("listed"))));
-        EXPECT_EQ(daemon_control_max(), 0);
+        EXPECT_EQ(dct_count, 0);
         EXPECT_EQ(unsupported_tags(), std::vector<std::string>{"ad"});
     });
 }

@@ -67,7 +67,7 @@ TEST(Placement, AcrossFiles) {
         tree.write(std::string(kFirstDir) + "base.dml", definitions(named("ad") + named("bd")));
         tree.write(std::string(kSecondDir) + "x.dml",
                    definitions(named("cmdd", "<constant>DAE_CMDD</constant>") + named("cd")));
-        install(tree);
+        load(tree);
         EXPECT_EQ(loaded_tags(), (std::vector<std::string>{"ad", "cmdd", "bd", "cd"}));
         EXPECT_EQ(dct_index(daemon_control_find("bd")), 2);
     });

@@ -59,12 +59,12 @@ TEST(Products, ListSyntaxAndAddingUp) {
         product_info_set_table(kProducts, std::size(kProducts));
         TempTree tree;
         load_one_file(tree,
-                      named("ad", "<product> p0,p1 ,, p2\tp10 </product><product>lab</product><product>nosuch</product>") +
+                      named("ad", "<product> p0,p1 ,, p2\tp10 </product><product>lab p10</product><product>nosuch</product>") +
                           named("bd", "<product>p1000 p272 p271 p10</product>") + named("cd", "<product>p10</product><product/>"));
         ASSERT_EQ(loaded_tags(), (Tags{"ad", "bd", "cd"}));
         const uint8_t *a = dct_product_mask(dct_table[0]);
         // The tab is no separator: "p2\tp10" is one token, cut at its ends only.
-        for (int n = 0; n < 272; ++n) EXPECT_EQ(bit(a, n), n == 0 || n == 1 || n == 179) << n;
+        for (int n = 0; n < 272; ++n) EXPECT_EQ(bit(a, n), n == 0 || n == 1 || n == 10 || n == 179) << n;
         const uint8_t *b = dct_product_mask(dct_table[1]);
         for (int n = 0; n < 272; ++n) EXPECT_EQ(bit(b, n), n == 10 || n == 271) << n;
         const uint8_t *c = dct_product_mask(dct_table[2]);

@@ -11,7 +11,9 @@
 
 namespace vorex::test {
 
-inline std::string entry(std::string_view inner) { return "<daemon-entry>" + std::string(inner) + "</daemon-entry>"; }
+inline std::string entry(std::string_view inner) {
+    return "<daemon-entry>" + std::string(inner) + "</daemon-entry>";
+}
 
 inline std::string named(std::string_view tag, std::string_view more = "") {
     return entry("<name>" + std::string(tag) + "</name>" + std::string(more));

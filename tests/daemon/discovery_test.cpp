@@ -15,7 +15,8 @@ namespace {
 
 using Tags = std::vector<std::string>;
 
-void write_file(const TempTree &tree, std::string_view dir, std::string_view name, std::string_view tag) {
+void write_file(const TempTree &tree, std::string_view dir, std::string_view name,
+                std::string_view tag) {
     tree.write(std::string(dir) + std::string(name), definitions(named(tag)));
 }
 
@@ -64,8 +65,10 @@ TEST(Discovery, NameFiltering) {
 TEST(Discovery, OtherFilesInDirectoryOrderPerDirectory) {
     in_child([] {
         TempTree tree;
-        for (const char *name : {"m.dml", "b.dml", "z.dml"}) write_file(tree, kFirstDir, name, std::string(name, 1) + "1d");
-        for (const char *name : {"c.dml", "a.dml"}) write_file(tree, kSecondDir, name, std::string(name, 1) + "2d");
+        for (const char *name : {"m.dml", "b.dml", "z.dml"})
+            write_file(tree, kFirstDir, name, std::string(name, 1) + "1d");
+        for (const char *name : {"c.dml", "a.dml"})
+            write_file(tree, kSecondDir, name, std::string(name, 1) + "2d");
         load(tree);
         Tags tags = loaded_tags();
         ASSERT_EQ(tags.size(), 5u);
@@ -125,7 +128,8 @@ TEST(Discovery, SkipHookDecidesOnFixed) {
     };
     // clang-format on
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.registered << " result " << c.result << " reply " << c.reply);
+        SCOPED_TRACE(testing::Message()
+                     << c.registered << " result " << c.result << " reply " << c.reply);
         in_child([&] {
             TempTree tree;
             write_file(tree, kFirstDir, "base.dml", "based");
@@ -138,7 +142,8 @@ TEST(Discovery, SkipHookDecidesOnFixed) {
                 ASSERT_EQ(platform_hook_register("ui_hook_skip_daemon_table", skip_hook), 0);
             }
             daemon_control_init();
-            EXPECT_EQ(loaded_tags(), c.fixed_read ? (Tags{"based", "fixedd", "mored"}) : (Tags{"based", "mored"}));
+            EXPECT_EQ(loaded_tags(),
+                      c.fixed_read ? (Tags{"based", "fixedd", "mored"}) : (Tags{"based", "mored"}));
             EXPECT_EQ(g_calls, c.registered ? 1 : 0) << "asked once, for fixed.dml alone";
         });
     }

@@ -48,14 +48,17 @@ TEST(Placement, ReservedConstantsGoToTheirSlots) {
             for (int i = 0; i < c.count; ++i) {
                 auto it = c.constants.find(i);
                 body += named("t" + std::to_string(i) + "d",
-                              it == c.constants.end() ? "" : "<constant>" + std::string(it->second) + "</constant>");
+                              it == c.constants.end()
+                                  ? ""
+                                  : "<constant>" + std::string(it->second) + "</constant>");
             }
             load_one_file(tree, body);
             ASSERT_EQ(daemon_control_max(), c.count);
             std::vector<std::string> expected;
             for (int slot : c.order) expected.push_back("t" + std::to_string(slot) + "d");
             EXPECT_EQ(loaded_tags(), expected);
-            for (int i = 0; i < c.count; ++i) EXPECT_EQ(dct_index(dct_table[i]), i) << "index equals slot " << i;
+            for (int i = 0; i < c.count; ++i)
+                EXPECT_EQ(dct_index(dct_table[i]), i) << "index equals slot " << i;
             EXPECT_EQ(dct_table[c.count], nullptr);
         });
     }

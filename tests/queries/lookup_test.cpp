@@ -9,6 +9,9 @@
 #include "vorex/daemon_control.h"
 #include "vorex/platform/path.h"
 
+// Cases name only the fields they set; the rest start at zero on purpose.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 using vorex::test::HandRecord;
 using vorex::test::HandTable;
 

@@ -14,6 +14,9 @@
 #include "vorex/daemon_control.h"
 #include "vorex/platform/path.h"
 
+// Cases name only the fields they set; the rest start at zero on purpose.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 using vorex::test::HandTable;
 
 namespace {

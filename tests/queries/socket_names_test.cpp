@@ -13,6 +13,9 @@
 #include "vorex/platform/hook.h"
 #include "vorex/platform/path.h"
 
+// Cases name only the fields they set; the rest start at zero on purpose.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 using vorex::test::HandRecord;
 
 namespace {
@@ -150,7 +153,9 @@ TEST_F(SocketNames, EveryCombinationOfTheProviderHooks) {
                 platform_hook_clear();
                 script = Script{};
                 path_set_kestova_prefix(install);
-                if (p != kNoPrefixHook) ASSERT_EQ(platform_hook_register(kPrefixHook, prefix_hook), 0);
+                if (p != kNoPrefixHook) {
+                    ASSERT_EQ(platform_hook_register(kPrefixHook, prefix_hook), 0);
+                }
                 if (e != kNoExternalHook) {
                     ASSERT_EQ(platform_hook_register(kExternalHook, external_hook), 0);
                 }
@@ -211,7 +216,9 @@ TEST_F(SocketNames, HookArgumentLists) {
         EXPECT_EQ(url.entries[i].type, want_url[i].type);
         EXPECT_EQ(url.entries[i].name, want_url[i].name);
         EXPECT_EQ(url.entries[i].zero, 0u);
-        if (i < 3) EXPECT_EQ(url.entries[i].value, want_url[i].value);
+        if (i < 3) {
+            EXPECT_EQ(url.entries[i].value, want_url[i].value);
+        }
     }
     EXPECT_STREQ(reinterpret_cast<const char *>(url.entries[3].value), "cmdd");
 

@@ -7,6 +7,9 @@
 #include "vorex/daemon_control.h"
 #include "vorex/platform/chassis.h"
 
+// Cases name only the fields they set; the rest start at zero on purpose.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 using vorex::test::HandRecord;
 
 namespace {

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr size_t kNameSize = 1024;   // one constant name, cut to fit with its NUL
-constexpr size_t kPoolSize = 8192;   // copies of the names of one call
+constexpr size_t kNameSize = 1024;  // one constant name, cut to fit with its NUL
+constexpr size_t kPoolSize = 8192;  // copies of the names of one call
 constexpr size_t kPrintStorage = 256;
 
 using NameBuffer = char[kNameSize];
@@ -33,7 +33,7 @@ struct Entry {
 };
 
 class NamePool {
-public:
+  public:
     const char *keep(const char *name) noexcept {
         const size_t len = std::strlen(name) + 1;
         if (len > kPoolSize - used_) return nullptr;
@@ -43,7 +43,7 @@ public:
         return copy;
     }
 
-private:
+  private:
     char pool_[kPoolSize];
     size_t used_ = 0;
 };

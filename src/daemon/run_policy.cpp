@@ -16,11 +16,11 @@ enum class When : uint8_t { Always, Unmoded, Group5, OtherGroup };
 // How one answer is read. LowByte rows give their low byte itself, not 1:
 // callers only test the result for nonzero.
 enum class Reading : uint8_t {
-    None,       // no query: the slot is unused
-    Set,        // whole word, holds when nonzero
-    Clear,      // whole word, holds when zero
-    LowByte,    // holds when the low byte is nonzero, and gives it
-    AnyByte,    // always holds and gives the low byte, 0 included
+    None,     // no query: the slot is unused
+    Set,      // whole word, holds when nonzero
+    Clear,    // whole word, holds when zero
+    LowByte,  // holds when the low byte is nonzero, and gives it
+    AnyByte,  // always holds and gives the low byte, 0 included
 };
 
 struct Check {
@@ -30,9 +30,9 @@ struct Check {
 
 struct Row {
     When when;
-    FlagTest flag;      // null: the row needs no flag
+    FlagTest flag;  // null: the row needs no flag
     Check first, second;
-    uint8_t gives;      // result when every check holds and none gave a byte
+    uint8_t gives;  // result when every check holds and none gave a byte
 };
 
 constexpr Check kNone = {nullptr, Reading::None};
@@ -63,10 +63,14 @@ static_assert(std::size(kRows) == 15);
 
 bool applies(When when, bool moded, bool group5) noexcept {
     switch (when) {
-        case When::Always: return true;
-        case When::Unmoded: return !moded;
-        case When::Group5: return group5;
-        case When::OtherGroup: return !group5;
+        case When::Always:
+            return true;
+        case When::Unmoded:
+            return !moded;
+        case When::Group5:
+            return group5;
+        case When::OtherGroup:
+            return !group5;
     }
     return false;
 }
@@ -77,11 +81,18 @@ bool holds(const Check &c, uint8_t &result) noexcept {
     const int32_t answer = c.query();
     const auto low = static_cast<uint8_t>(answer & 0xff);
     switch (c.reading) {
-        case Reading::None: return true;
-        case Reading::Set: return answer != 0;
-        case Reading::Clear: return answer == 0;
-        case Reading::LowByte: result = low; return low != 0;
-        case Reading::AnyByte: result = low; return true;
+        case Reading::None:
+            return true;
+        case Reading::Set:
+            return answer != 0;
+        case Reading::Clear:
+            return answer == 0;
+        case Reading::LowByte:
+            result = low;
+            return low != 0;
+        case Reading::AnyByte:
+            result = low;
+            return true;
     }
     return false;
 }
@@ -91,7 +102,7 @@ bool holds(const Check &c, uint8_t &result) noexcept {
 extern "C" {
 
 VOREX_API uint8_t dct_allow_peer_daemon(const dct_t *d) {
-    // No record names no daemon that could run.
+    // A missing record names no daemon that may run.
     if (!d) return 0;
     const bool moded = dct_is_mode_present(d) != 0;
     const bool group5 = nmchassis_get_protocol_group() == 5;

@@ -18,8 +18,8 @@ char pidfile_buffer[kResultSize];
 char mgmt_name_buffer[kResultSize];
 
 struct NameForms {
-    const char *external;   // provider prefix, base name
-    const char *fallback;   // install prefix, base name
+    const char *external;  // provider prefix, base name
+    const char *fallback;  // install prefix, base name
 };
 
 constexpr NameForms kPidFileForms = {"/var/run/ext/%s/%s.pid", "%s/var/run/%s.pid"};
@@ -80,13 +80,13 @@ VOREX_API const char *dct_mgmt_sock_name(const dct_t *d, int32_t selector) {
     if (!d || !d->dc_tag) return empty_result(mgmt_name_buffer);
 
     int32_t reply = 0;
-    const int32_t asked = platform_hook_vcall(
-        "get_daemon_url", 4,                                                   //
-        uint32_t{PH_ARG_PTR}, "dcp", static_cast<const void *>(d),             //
-        uint32_t{PH_ARG_PTR}, "url", static_cast<void *>(mgmt_name_buffer),    //
-        uint32_t{PH_ARG_INT}, "url_size", int(kResultSize),                    //
-        uint32_t{PH_ARG_STR}, "daemon_name", "cmdd",                           //
-        &reply);
+    const int32_t asked =
+        platform_hook_vcall("get_daemon_url", 4,                                                 //
+                            uint32_t{PH_ARG_PTR}, "dcp", static_cast<const void *>(d),           //
+                            uint32_t{PH_ARG_PTR}, "url", static_cast<void *>(mgmt_name_buffer),  //
+                            uint32_t{PH_ARG_INT}, "url_size", int(kResultSize),                  //
+                            uint32_t{PH_ARG_STR}, "daemon_name", "cmdd",                         //
+                            &reply);
     if (asked == 0 && reply != 0) {
         // The hook's text is returned as it left it, but never unterminated.
         mgmt_name_buffer[kResultSize - 1] = '\0';

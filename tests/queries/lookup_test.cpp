@@ -122,8 +122,8 @@ TEST(IsDds, OnlyTheExactTag) {
         const char *tag;
         int32_t want;
     };
-    const Case cases[] = {{"cmdd", 1}, {"CMDD", 0}, {"cmd", 0}, {"cmdd ", 0}, {"xcmdd", 0}, {"", 0},
-                          {nullptr, 0}};
+    const Case cases[] = {{"cmdd", 1},  {"CMDD", 0}, {"cmd", 0},  {"cmdd ", 0},
+                          {"xcmdd", 0}, {"", 0},     {nullptr, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.tag ? c.tag : "(null)");
         HandRecord d({.tag = c.tag, .alias = "cmdd"});  // the alias never counts

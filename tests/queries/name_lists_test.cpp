@@ -165,9 +165,8 @@ TEST(ConstantNames, LongTagsAreCutAndStillSorted) {
     std::vector<std::string> want;
     for (const std::string &t : tags) {
         std::string name = ("DAE_" + t).substr(0, 1023);
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) {
-            return char(std::toupper(ch));
-        });
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char ch) { return char(std::toupper(ch)); });
         want.push_back(name);
     }
     std::sort(want.begin(), want.end());

@@ -46,7 +46,7 @@ inline void free_record(dct_t *d) {
 
 // Installs the records at slots 0.. and empties the table again when it goes.
 class HandTable {
-public:
+  public:
     HandTable(std::initializer_list<RecordSpec> specs) {
         for (const RecordSpec &s : specs) {
             dct_t *d = make_record(s);
@@ -69,7 +69,7 @@ public:
 
 // One record of its own, for the functions that take a record and load nothing.
 class HandRecord {
-public:
+  public:
     explicit HandRecord(const RecordSpec &s) : d_(make_record(s)) {}
     ~HandRecord() { free_record(d_); }
     HandRecord(const HandRecord &) = delete;
@@ -77,7 +77,7 @@ public:
 
     dct_t *get() const { return d_; }
 
-private:
+  private:
     dct_t *d_;
 };
 

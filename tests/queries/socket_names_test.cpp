@@ -100,7 +100,7 @@ int32_t url_hook(const platform_hook_arg_t *args, int32_t *reply) {
 }
 
 class SocketNames : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         script = Script{};
         platform_hook_clear();
@@ -165,8 +165,8 @@ TEST_F(SocketNames, EveryCombinationOfTheProviderHooks) {
 
                 const bool external = p == kPrefixGiven && e == kExternal;
                 const std::string root = std::string(install) + "/var/run/";
-                HandRecord d({.tag = "flowd", .binary = "/opt/acme/sbin/flowd",
-                              .commit_check = "flowchk"});
+                HandRecord d(
+                    {.tag = "flowd", .binary = "/opt/acme/sbin/flowd", .commit_check = "flowchk"});
                 EXPECT_EQ(dct_pidfile(d.get()),
                           external ? "/var/run/ext/acme/flowd.pid" : root + "flowd.pid");
                 EXPECT_EQ(dct_mgmt_sock_name(d.get(), 0),

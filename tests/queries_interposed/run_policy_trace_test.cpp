@@ -28,8 +28,12 @@ int32_t ask(const char *name, int32_t answer) {
 // These replace the platform's queries for the library as well.
 extern "C" {
 int32_t nmchassis_get_protocol_group(void) { return ask("group", answers.get_protocol_group); }
-int32_t nmchassis_is_re_protocol_master(void) { return ask("pmaster", answers.is_re_protocol_master); }
-int32_t nmchassis_is_re_protocol_backup(void) { return ask("pbackup", answers.is_re_protocol_backup); }
+int32_t nmchassis_is_re_protocol_master(void) {
+    return ask("pmaster", answers.is_re_protocol_master);
+}
+int32_t nmchassis_is_re_protocol_backup(void) {
+    return ask("pbackup", answers.is_re_protocol_backup);
+}
 int32_t nmchassis_is_re_protocol_blank(void) { return ask("blank", answers.is_re_protocol_blank); }
 int32_t nmchassis_is_lcc(void) { return ask("lcc", answers.is_lcc); }
 int32_t mcontrol_is_global_chassis(void) { return ask("global", answers.is_global_chassis); }

@@ -1,6 +1,6 @@
-/* Loads the daemon and permission tables of a definition tree and prints them:
-   each daemon's record, pid-file path, management-socket name and whether it may
-   run in the chassis state given on the command line, then every permission row.
+/* Loads the daemon table of a definition tree and prints it: each daemon's record,
+   pid-file path, management-socket name and whether it may run in the chassis
+   state given on the command line.
 
    usage: table_demo PREFIX [group=N,protocol-master=N,re-master=N,...] */
 #include <stdio.h>
@@ -71,13 +71,6 @@ int main(int argc, char **argv) {
                dct_mgmt_sock_name(d, 0), dct_allow_peer_daemon(d) ? "yes" : "no");
         dct_print_init_passthru(d, stdout, "  init passthru: ");
         printf("\n");
-    }
-
-    require_init();
-    printf("%d permission rows\n", require_max());
-    for (int32_t i = 0; i < require_max(); ++i) {
-        const require_entry_t *r = require_find_number(i);
-        printf("  bit %2d  %-24s %s\n", i, r->name, r->help ? r->help : "");
     }
     return 0;
 }

@@ -165,6 +165,23 @@ TEST(Sbuf, NullArgumentsAreRefused) {
     EXPECT_TRUE(storage.guards_intact());
 }
 
+TEST(Sbuf, FailedFormattingLeavesTheTextAlone) {
+    const wchar_t unencodable[] = {0xe9, 0};
+    for (size_t size : {256u, 8u}) {
+        SCOPED_TRACE(size);
+        Storage storage(size);
+        sbuf_t *h = nullptr;
+        ASSERT_EQ(sbuf_init_buf(&h, storage.data(), storage.size()), 0);
+        ASSERT_EQ(sbuf_append(h, "kept"), 4);
+        EXPECT_EQ(sbuf_append(h, "more%ls", unencodable), -1);
+        EXPECT_EQ(str(h), "kept");
+        EXPECT_EQ(sbuf_append(h, "!"), 1) << "the buffer goes on working";
+        EXPECT_EQ(str(h), "kept!");
+        sbuf_cleanup(&h);
+        EXPECT_TRUE(storage.guards_intact());
+    }
+}
+
 TEST(Sbuf, ReusedStorageStartsEmptyAgain) {
     Storage storage(256);
     for (int round = 0; round < 3; ++round) {

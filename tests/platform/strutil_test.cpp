@@ -72,6 +72,15 @@ TEST(SnprintfSafe, AdvancingByTheResultNeverPassesTheEnd) {
     }
 }
 
+// A wide character that the C locale cannot encode makes the formatting fail.
+TEST(SnprintfSafe, EncodingErrorStoresTheEmptyText) {
+    const wchar_t unencodable[] = {0xe9, 0};
+    char buf[16];
+    std::memset(buf, kGuard, sizeof buf);
+    EXPECT_EQ(snprintf_safe(buf, sizeof buf, "ab%lscd", unencodable), 0);
+    EXPECT_STREQ(buf, "");
+}
+
 TEST(SnprintfSafe, LongOutputIsCutNotCounted) {
     std::string big(5000, 'x');
     char buf[100];

@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstring>
-#include <string_view>
 #include <vector>
 
 #include "../reader/c_text.h"

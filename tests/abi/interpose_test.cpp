@@ -108,8 +108,8 @@ TEST(Interposition, VcallReachesOurHookCall) {
     std::memset(g_call_args, 0xff, sizeof g_call_args);
     char url[1024];
     int32_t reply = 0;
-    EXPECT_EQ(platform_hook_vcall("get_daemon_url", 2, PH_ARG_PTR, "url", url, PH_ARG_INT, "url_size",
-                                  1024, &reply),
+    EXPECT_EQ(platform_hook_vcall("get_daemon_url", 2, PH_ARG_PTR, "url", url, PH_ARG_INT,
+                                  "url_size", 1024, &reply),
               0);
     EXPECT_STREQ(g_call_name, "get_daemon_url");
     EXPECT_EQ(g_call_reply, &reply);

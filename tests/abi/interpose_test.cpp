@@ -62,9 +62,6 @@ int32_t platform_hook_call(const char *name, platform_hook_arg_t *args, int32_t 
 
 }  // extern "C"
 
-// TODO(daemon table): strong once dct_has_product_support is on main.
-#pragma weak dct_has_product_support
-
 namespace {
 
 TEST(Interposition, LoadingTheLibraryInitialisesOurHooksWithProvider) {
@@ -135,7 +132,6 @@ struct Record {
 };
 
 TEST(Interposition, ProductSupportAsksOurModelAtEveryTest) {
-    if (!dct_has_product_support) GTEST_SKIP() << "no daemon table in this build";
     Record r;
     r.products[1] = 0x04;   // product 10
     r.products[0] = 0x81;   // products 0 and 7
@@ -162,7 +158,6 @@ TEST(Interposition, ProductSupportAsksOurModelAtEveryTest) {
 // Model numbers must stay below 272, the bits of a product bitmap; a larger one
 // matches no daemon rather than reading past the bitmap.
 TEST(Interposition, ProductSupportOfAModelPastTheBitmapIsNone) {
-    if (!dct_has_product_support) GTEST_SKIP() << "no daemon table in this build";
     Record r;
     std::memset(r.products.get(), 0xff, DCT_PRODUCT_BITMAP_SIZE);
     for (uint32_t model : {272u, 273u, 1000u, 65535u, UINT32_MAX}) {

@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstddef>
 #include <iterator>
 
@@ -61,10 +62,26 @@ const field_map_t daemon_field_map[] = {
 
 }  // extern "C"
 
-#define VOREX_FLAG(element, bit, accessor) +1
-static_assert(0
+namespace {
+
+constexpr uint32_t kFlagBits[] = {
+#define VOREX_FLAG(element, bit, accessor) bit,
 #include "daemon/flags.inc"
-                  == 30,
-              "thirty flag elements");
 #undef VOREX_FLAG
+};
+
+// One bit per element, no bit twice, every bit but 0x8 and the top one.
+constexpr bool flag_bits_cover_the_word() {
+    uint32_t all = 0;
+    for (uint32_t bit : kFlagBits) {
+        if (!std::has_single_bit(bit) || (all & bit)) return false;
+        all |= bit;
+    }
+    return all == 0x7FFFFFF7u;
+}
+static_assert(std::size(kFlagBits) == 30, "thirty flag elements");
+static_assert(flag_bits_cover_the_word());
+
+}  // namespace
+
 static_assert(std::size(daemon_field_map) == 61 + 1, "61 rows and the end row");

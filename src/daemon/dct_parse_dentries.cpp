@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "daemon/admission.h"
 #include "daemon/product_list.h"
@@ -36,13 +37,16 @@ bool remember_open(dct_t *d) noexcept {
 void forget_open(const dct_t *d) noexcept {
     for (size_t i = g_open_count; i-- > 0;) {
         if (g_open_entries[i] != d) continue;
-        std::memmove(&g_open_entries[i], &g_open_entries[i + 1], (g_open_count - i - 1) * sizeof(dct_t *));
+        std::memmove(&g_open_entries[i], &g_open_entries[i + 1],
+                     (g_open_count - i - 1) * sizeof(dct_t *));
         --g_open_count;
         return;
     }
 }
 
-dct_t *record_of(elem_frame_t *frame) noexcept { return static_cast<dct_t *>(elp_get_usr_data(frame, 0)); }
+dct_t *record_of(elem_frame_t *frame) noexcept {
+    return static_cast<dct_t *>(elp_get_usr_data(frame, 0));
+}
 
 // As atoi reads it, without atoi's undefined result on overflow.
 int32_t decimal(const char *text) noexcept {
@@ -130,8 +134,10 @@ int32_t parse_visibility(const field_map_t *row, elem_frame_t *frame) noexcept {
     char *words[kAttributeWords] = {};
     xml_parse_attributes(words, kAttributeWords, attrs.get());
     for (int32_t i = 0; i < kAttributeWords && words[i]; ++i) {
-        if (std::strcmp(words[i], "hidden") == 0) *target = 0;
-        else if (std::strcmp(words[i], "exclude") == 0) *target = 2;
+        if (std::strcmp(words[i], "hidden") == 0)
+            *target = 0;
+        else if (std::strcmp(words[i], "exclude") == 0)
+            *target = 2;
     }
     return 0;
 }

@@ -12,7 +12,8 @@ void dct_free(dct_t *d) noexcept {
 #undef VOREX_FREE_TEXT
     std::free(d->dc_products);
     while (d->dc_init_passthru)
-        dc_init_passthru_remove(&d->dc_init_passthru, &d->dc_init_passthru_tail, d->dc_init_passthru);
+        dc_init_passthru_remove(&d->dc_init_passthru, &d->dc_init_passthru_tail,
+                                d->dc_init_passthru);
     std::free(d);
 }
 

@@ -76,7 +76,8 @@ extern "C" {
 
 VOREX_API int32_t daemon_control_init(void) {
     if (dct_count != 0) return 1;
-    vorex::daemon::read_definition_files(vorex::daemon::dct_parse_daemon_file, vorex::daemon::SkipHook::kAsk);
+    vorex::daemon::read_definition_files(vorex::daemon::dct_parse_daemon_file,
+                                         vorex::daemon::SkipHook::kAsk);
     vorex::daemon::place_reserved_constants();
     return 1;
 }
@@ -86,7 +87,8 @@ VOREX_API dct_t *daemon_control_find(const char *name) {
     if (!name) return nullptr;
     for (int32_t i = 0; i < dct_count; ++i) {
         const dct_t *d = dct_table[i];
-        if ((d->dc_tag && std::strcmp(d->dc_tag, name) == 0) || (d->dc_alias && std::strcmp(d->dc_alias, name) == 0))
+        if ((d->dc_tag && std::strcmp(d->dc_tag, name) == 0) ||
+            (d->dc_alias && std::strcmp(d->dc_alias, name) == 0))
             return dct_table[i];
     }
     return nullptr;
@@ -105,7 +107,8 @@ VOREX_API int32_t daemon_control_max(void) {
 // The bit's own value, not folded to 1.
 VOREX_API int32_t dct_has_product_support(const dct_t *d) {
     if (!d) return 0;
-    return static_cast<int32_t>(vorex::daemon::product_bit(d->dc_products, product_model_or_base_model()));
+    return static_cast<int32_t>(
+        vorex::daemon::product_bit(d->dc_products, product_model_or_base_model()));
 }
 
 }  // extern "C"

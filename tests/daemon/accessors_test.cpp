@@ -104,7 +104,8 @@ TEST(Accessors, EachFlagAccessorReadsExactlyItsBit) {
         all |= flag.bit;
         dct_t d = {};
         d.dc_flags = flag.bit;
-        for (const FlagRow &other : kFlags) EXPECT_EQ(other.accessor(&d), other.bit == flag.bit ? 1 : 0) << other.element;
+        for (const FlagRow &other : kFlags)
+            EXPECT_EQ(other.accessor(&d), other.bit == flag.bit ? 1 : 0) << other.element;
         d.dc_flags = ~flag.bit;
         EXPECT_EQ(flag.accessor(&d), 0) << "every other bit set, this one clear";
     }

@@ -27,7 +27,7 @@ TEST(Admission, DerivedDefaults) {
         {"pd",        "p-process",       "P process",       "/opt/sbin/pd"},
         {"abc",       "abc-process",     "Abc process",     "/opt/sbin/abc"},
         {"d",         "-process",        "D process",       "/opt/sbin/d"},
-        {"dd",        "d-process",       "Dd process",      "/opt/sbin/dd"},
+        {"dd",        "d-process",       "D process",       "/opt/sbin/dd"},
         {"fw-syncd",  "fw-sync-process", "Fw-sync process", "/opt/sbin/fw-syncd"},
         {"rtmD",      "rtmD-process",    "RtmD process",    "/opt/sbin/rtmD"},
         {"9d",        "9-process",       "9 process",       "/opt/sbin/9d"},
@@ -113,12 +113,14 @@ TEST(Admission, GivenValuesStay) {
 TEST(Admission, PerFileDefaultsReachOnlyTheirFile) {
     in_child([] {
         TempTree tree;
-        tree.write(std::string(kFirstDir) + "base.dml",
-                   definitions("<default-binary-path>/usr/sbin/</default-binary-path>"
-                               "<default-package>vorex-routing</default-package>" +
-                               named("xd") + named("own", "<package>vorex-mpls</package><binary>/b/own</binary>")));
+        tree.write(
+            std::string(kFirstDir) + "base.dml",
+            definitions("<default-binary-path>/usr/sbin/</default-binary-path>"
+                        "<default-package>vorex-routing</default-package>" +
+                        named("xd") +
+                        named("own", "<package>vorex-mpls</package><binary>/b/own</binary>")));
         tree.write(std::string(kSecondDir) + "later.dml", definitions(named("yd")));
-        install(tree);
+        load(tree);
         ASSERT_EQ(loaded_tags(), (Tags{"xd", "own", "yd"}));
         const dct_t *xd = dct_table[0], *own = dct_table[1], *yd = dct_table[2];
         EXPECT_EQ(str(dct_binary(xd)), "/usr/sbin/xd");
@@ -137,7 +139,8 @@ TEST(Admission, DefaultsAfterTheEntryStillCount) {
     // The default is read when its element closes; admission happens when the entry closes.
     in_child([] {
         TempTree tree;
-        load_one_file(tree, named("ad") + "<default-package>vorex-base</default-package>" + named("bd"));
+        load_one_file(tree,
+                      named("ad") + "<default-package>vorex-base</default-package>" + named("bd"));
         ASSERT_EQ(loaded_tags(), (Tags{"ad", "bd"}));
         EXPECT_EQ(dct_package(dct_table[0]), nullptr);
         EXPECT_EQ(str(dct_package(dct_table[1])), "vorex-base");
@@ -251,7 +254,8 @@ TEST(Admission, EachFlagElementSetsExactlyItsBit) {
         for (size_t i = 0; i < std::size(kFlags); ++i) {
             const std::string e = kFlags[i].element;
             // Presence is what counts: text, none, or an empty-element tag.
-            const std::string forms[] = {"<" + e + "/>", "<" + e + "></" + e + ">", "<" + e + ">no</" + e + ">"};
+            const std::string forms[] = {"<" + e + "/>", "<" + e + "></" + e + ">",
+                                         "<" + e + ">no</" + e + ">"};
             body += named("f" + std::to_string(i) + "d", forms[i % 3]);
         }
         body += named("twiced", "<nohup/><nohup>0</nohup><hide-init/>");
@@ -271,8 +275,9 @@ TEST(Admission, EntryWithoutNameIsDropped) {
     in_child([] {
         TempTree tree;
         product_info_set_model(2);
-        load_one_file(tree, named("ad") + entry("<ui-name>anon</ui-name>") + entry("<product>vx480</product>") +
-                                "<daemon-entry/>" + named("bd"));
+        load_one_file(tree, named("ad") + entry("<ui-name>anon</ui-name>") +
+                                entry("<product>vx480</product>") + "<daemon-entry/>" +
+                                named("bd"));
         EXPECT_EQ(loaded_tags(), (Tags{"ad", "bd"}));
         EXPECT_EQ(dct_unsupported_count, 0) << "not listed as unsupported";
     });
@@ -281,8 +286,10 @@ TEST(Admission, EntryWithoutNameIsDropped) {
 TEST(Admission, NestedEntriesAreTwoRecords) {
     in_child([] {
         TempTree tree;
-        load_one_file(tree, "<daemon-entry><name>outerd</name><daemon-entry><name>innerd</name></daemon-entry>"
-                            "<ui-name>outer</ui-name></daemon-entry>");
+        load_one_file(
+            tree,
+            "<daemon-entry><name>outerd</name><daemon-entry><name>innerd</name></daemon-entry>"
+            "<ui-name>outer</ui-name></daemon-entry>");
         EXPECT_EQ(loaded_tags(), (Tags{"innerd", "outerd"}));
         EXPECT_EQ(str(dct_alias(dct_table[1])), "outer");
         EXPECT_EQ(str(dct_alias(dct_table[0])), "inner-process");
@@ -294,11 +301,12 @@ TEST(Admission, EntryLeftOpenIsNeitherAdmittedNorKept) {
     in_child([] {
         TempTree tree;
         tree.write(std::string(kFirstDir) + "base.dml",
-                   "<daemon-table>" + named("ad") + "<daemon-entry><name>cutd</name><init-passthru><init-line>x");
+                   "<daemon-table>" + named("ad") +
+                       "<daemon-entry><name>cutd</name><init-passthru><init-line>x");
         tree.write(std::string(kSecondDir) + "more.dml", definitions(named("bd")));
         tree.write(std::string(kSecondDir) + "mismatch_bad_close.dml",
                    definitions("<daemon-entry><name>mismatchd</name></ui-name></daemon-entry>"));
-        install(tree);
+        load(tree);
         Tags tags = loaded_tags();
         EXPECT_EQ(tags.front(), "ad");
         EXPECT_EQ(daemon_control_find("cutd"), nullptr);
@@ -325,21 +333,24 @@ TEST(Admission, UnsupportedListInOrderAndCapped) {
     in_child([] {
         TempTree tree;
         std::string body = named("here", "<product>vx480</product>");
-        for (int i = 0; i < 300; ++i) body += named("u" + std::to_string(i) + "d", "<product>vx100 vx120</product>");
+        for (int i = 0; i < 300; ++i)
+            body += named("u" + std::to_string(i) + "d", "<product>vx100 vx120</product>");
         body += entry("<product>vx100</product>");
         load_one_file(tree, body);
         EXPECT_EQ(loaded_tags(), (Tags{"here"}));
         ASSERT_EQ(dct_unsupported_count, 256);
-        for (int i = 0; i < 256; ++i) EXPECT_EQ(str(dct_unsupported_daemons[i]), "u" + std::to_string(i) + "d");
+        for (int i = 0; i < 256; ++i)
+            EXPECT_EQ(str(dct_unsupported_daemons[i]), "u" + std::to_string(i) + "d");
     });
 }
 
 TEST(Admission, NothingAdmittedLoadsAgain) {
     in_child([] {
         TempTree tree;
-        tree.write(std::string(kFirstDir) + "base.dml", definitions(named("ad", "<product>vx100</product>")));
-        install(tree);
-        EXPECT_EQ(daemon_control_max(), 0);
+        tree.write(std::string(kFirstDir) + "base.dml",
+                   definitions(named("ad", "<product>vx100</product>")));
+        load(tree);
+        EXPECT_EQ(dct_count, 0);
         EXPECT_EQ(dct_unsupported_count, 1);
         tree.write(std::string(kFirstDir) + "base.dml", definitions(named("bd")));
         EXPECT_EQ(daemon_control_max(), 1) << "an empty table is loaded again";
@@ -365,8 +376,10 @@ TEST(Admission, NoFilesAtAll) {
 TEST(Lookups, FindAndFindNumber) {
     in_child([] {
         TempTree tree;
-        load_one_file(tree, named("ad", "<ui-name>shared</ui-name>") + named("shared") + named("bd"));
-        EXPECT_EQ(daemon_control_find("shared"), dct_table[0]) << "the earlier record, by its alias";
+        load_one_file(tree,
+                      named("ad", "<ui-name>shared</ui-name>") + named("shared") + named("bd"));
+        EXPECT_EQ(daemon_control_find("shared"), dct_table[0])
+            << "the earlier record, by its alias";
         EXPECT_EQ(daemon_control_find("a-process"), nullptr);
         EXPECT_EQ(daemon_control_find("bd"), dct_table[2]);
         EXPECT_EQ(daemon_control_find("b-process"), dct_table[2]);

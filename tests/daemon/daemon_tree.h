@@ -11,7 +11,9 @@
 
 namespace vorex::test {
 
-inline std::string entry(std::string_view inner) { return "<daemon-entry>" + std::string(inner) + "</daemon-entry>"; }
+inline std::string entry(std::string_view inner) {
+    return "<daemon-entry>" + std::string(inner) + "</daemon-entry>";
+}
 
 inline std::string named(std::string_view tag, std::string_view more = "") {
     return entry("<name>" + std::string(tag) + "</name>" + std::string(more));
@@ -26,10 +28,11 @@ inline std::string definitions(std::string_view table_body) {
 inline constexpr std::string_view kFirstDir = "usr/lib/dd/";
 inline constexpr std::string_view kSecondDir = "opt/lib/dd/";
 
-// The tags of the loaded table, in slot order.
+// The tags of the table as it stands, in slot order. It does not load: a load
+// that admitted nothing would run again and refuse its entries once more.
 inline std::vector<std::string> loaded_tags() {
     std::vector<std::string> tags;
-    for (int32_t i = 0; i < daemon_control_max(); ++i) tags.emplace_back(dct_tag(dct_table[i]));
+    for (int32_t i = 0; i < dct_count; ++i) tags.emplace_back(dct_tag(dct_table[i]));
     return tags;
 }
 
@@ -40,11 +43,17 @@ inline std::vector<std::string> unsupported_tags() {
 // The tree becomes the install prefix of this process.
 inline void install(const TempTree &tree) { path_set_kestova_prefix(tree.root().c_str()); }
 
-// Loads a tree of one file, base.dml of the first directory, and returns its first record.
+// Makes the tree the install prefix and loads the table once.
+inline void load(const TempTree &tree) {
+    install(tree);
+    daemon_control_init();
+}
+
+// Loads a tree of one file, base.dml of the first directory; its first record or null.
 inline const dct_t *load_one_file(const TempTree &tree, std::string_view body) {
     tree.write(std::string(kFirstDir) + "base.dml", definitions(body));
-    install(tree);
-    return daemon_control_find_number(0);
+    load(tree);
+    return dct_table[0];
 }
 
 }  // namespace vorex::test

@@ -15,7 +15,8 @@ namespace {
 
 using Tags = std::vector<std::string>;
 
-void write_file(const TempTree &tree, std::string_view dir, std::string_view name, std::string_view tag) {
+void write_file(const TempTree &tree, std::string_view dir, std::string_view name,
+                std::string_view tag) {
     tree.write(std::string(dir) + std::string(name), definitions(named(tag)));
 }
 
@@ -29,7 +30,7 @@ TEST(Discovery, BaseThenFixedThenTheOthers) {
         write_file(tree, kSecondDir, "fixed.dml", "fixed2d");
         write_file(tree, kFirstDir, "routing.dml", "rtmd");
         write_file(tree, kSecondDir, "security.dml", "acsd");
-        install(tree);
+        load(tree);
         EXPECT_EQ(loaded_tags(), (Tags{"base1d", "fixed2d", "rtmd", "acsd"}))
             << "one base.dml, never read again among the others";
     });
@@ -41,7 +42,7 @@ TEST(Discovery, FixedOfTheFirstDirectoryOnly) {
         write_file(tree, kFirstDir, "fixed.dml", "fixed1d");
         write_file(tree, kSecondDir, "fixed.dml", "fixed2d");
         write_file(tree, kSecondDir, "base.dml", "base2d");
-        install(tree);
+        load(tree);
         EXPECT_EQ(loaded_tags(), (Tags{"base2d", "fixed1d"}));
     });
 }
@@ -56,7 +57,7 @@ TEST(Discovery, NameFiltering) {
         write_file(tree, kFirstDir, "notes.txt", "notesd");
         write_file(tree, kFirstDir, "a.dml", "ad");
         tree.mkdir(std::string(kFirstDir) + "sub.dml");
-        install(tree);
+        load(tree);
         EXPECT_EQ(loaded_tags(), (Tags{"ad"}));
     });
 }
@@ -64,9 +65,11 @@ TEST(Discovery, NameFiltering) {
 TEST(Discovery, OtherFilesInDirectoryOrderPerDirectory) {
     in_child([] {
         TempTree tree;
-        for (const char *name : {"m.dml", "b.dml", "z.dml"}) write_file(tree, kFirstDir, name, std::string(name, 1) + "1d");
-        for (const char *name : {"c.dml", "a.dml"}) write_file(tree, kSecondDir, name, std::string(name, 1) + "2d");
-        install(tree);
+        for (const char *name : {"m.dml", "b.dml", "z.dml"})
+            write_file(tree, kFirstDir, name, std::string(name, 1) + "1d");
+        for (const char *name : {"c.dml", "a.dml"})
+            write_file(tree, kSecondDir, name, std::string(name, 1) + "2d");
+        load(tree);
         Tags tags = loaded_tags();
         ASSERT_EQ(tags.size(), 5u);
         // The first directory's files all come before the second's, in whatever
@@ -87,6 +90,7 @@ TEST(Discovery, OverrideDirectoryComesLast) {
         write_file(tree, kSecondDir, "other.dml", "otherd");
         install(tree);
         ASSERT_NE(dct_set_daemon_control_path("/etc/dd"), nullptr);
+        daemon_control_init();
         EXPECT_EQ(loaded_tags(), (Tags{"override_based", "otherd", "extrad"}));
     });
 }
@@ -124,7 +128,8 @@ TEST(Discovery, SkipHookDecidesOnFixed) {
     };
     // clang-format on
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.registered << " result " << c.result << " reply " << c.reply);
+        SCOPED_TRACE(testing::Message()
+                     << c.registered << " result " << c.result << " reply " << c.reply);
         in_child([&] {
             TempTree tree;
             write_file(tree, kFirstDir, "base.dml", "based");
@@ -136,7 +141,9 @@ TEST(Discovery, SkipHookDecidesOnFixed) {
             if (c.registered) {
                 ASSERT_EQ(platform_hook_register("ui_hook_skip_daemon_table", skip_hook), 0);
             }
-            EXPECT_EQ(loaded_tags(), c.fixed_read ? (Tags{"based", "fixedd", "mored"}) : (Tags{"based", "mored"}));
+            daemon_control_init();
+            EXPECT_EQ(loaded_tags(),
+                      c.fixed_read ? (Tags{"based", "fixedd", "mored"}) : (Tags{"based", "mored"}));
             EXPECT_EQ(g_calls, c.registered ? 1 : 0) << "asked once, for fixed.dml alone";
         });
     }
@@ -149,6 +156,7 @@ TEST(Discovery, NoHookCallWithoutFixed) {
         install(tree);
         g_result = g_reply = 1;
         ASSERT_EQ(platform_hook_register("ui_hook_skip_daemon_table", skip_hook), 0);
+        daemon_control_init();
         EXPECT_EQ(loaded_tags(), (Tags{"based"}));
         EXPECT_EQ(g_calls, 0);
     });

@@ -53,7 +53,8 @@ TEST(ExtIdMaps, DaemonMapShape) {
         EXPECT_LE(row.id, 166);
         EXPECT_TRUE(numbers.insert(row.id).second) << "number used twice";
         EXPECT_TRUE(names.insert(row.name).second) << "name used twice";
-        EXPECT_EQ(std::string(row.name).find_first_of("abcdefghijklmnopqrstuvwxyz-"), std::string::npos);
+        EXPECT_EQ(std::string(row.name).find_first_of("abcdefghijklmnopqrstuvwxyz-"),
+                  std::string::npos);
     }
     EXPECT_EQ(vorex_ext_id_map[165].id, 0);
 }

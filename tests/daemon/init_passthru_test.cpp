@@ -32,9 +32,15 @@ size_t group_count(const dct_t *d) {
     return n;
 }
 
-std::string passthru(std::string_view inner) { return "<init-passthru>" + std::string(inner) + "</init-passthru>"; }
-std::string line(std::string_view text) { return "<init-line>" + std::string(text) + "</init-line>"; }
-std::string products(std::string_view text) { return "<init-product>" + std::string(text) + "</init-product>"; }
+std::string passthru(std::string_view inner) {
+    return "<init-passthru>" + std::string(inner) + "</init-passthru>";
+}
+std::string line(std::string_view text) {
+    return "<init-line>" + std::string(text) + "</init-line>";
+}
+std::string products(std::string_view text) {
+    return "<init-product>" + std::string(text) + "</init-product>";
+}
 
 std::vector<std::string> g_messages;
 void keep_message(int32_t level, const char *message) {
@@ -48,7 +54,7 @@ TEST(InitPassthru, PruningAndPrinting) {
     struct Case {
         const char *name;
         std::string groups;
-        const char *out;    // with the prefix "  "
+        const char *out;  // with the prefix "  "
         size_t groups_left;
     };
     // Running on the default model, vx480.
@@ -78,7 +84,8 @@ TEST(InitPassthru, PruningAndPrinting) {
     in_child([&] {
         TempTree tree;
         std::string body;
-        for (size_t i = 0; i < std::size(cases); ++i) body += named("p" + std::to_string(i) + "d", cases[i].groups);
+        for (size_t i = 0; i < std::size(cases); ++i)
+            body += named("p" + std::to_string(i) + "d", cases[i].groups);
         load_one_file(tree, body);
         ASSERT_EQ(daemon_control_max(), static_cast<int32_t>(std::size(cases)));
         for (size_t i = 0; i < std::size(cases); ++i) {
@@ -98,8 +105,9 @@ TEST(InitPassthru, NullPrefixAndLabModel) {
     in_child([] {
         product_info_set_model(179);
         TempTree tree;
-        const dct_t *d = load_one_file(
-            tree, named("ad", passthru(products("vx-lab") + line("lab only")) + passthru(products("vx480") + line("no"))));
+        const dct_t *d =
+            load_one_file(tree, named("ad", passthru(products("vx-lab") + line("lab only")) +
+                                                passthru(products("vx480") + line("no"))));
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(printed(d, nullptr), "lab only;\n");
         EXPECT_EQ(printed(d, "set "), "set lab only;\n");
@@ -112,8 +120,9 @@ TEST(InitPassthru, ModelPastTheBitmap) {
     in_child([] {
         product_info_set_model(5000);
         TempTree tree;
-        load_one_file(tree, named("ad", passthru(line("all")) + passthru(products("vx480") + line("listed"))));
-        EXPECT_EQ(daemon_control_max(), 0);
+        load_one_file(tree, named("ad", passthru(line("all")) +
+                                            passthru(products("vx480") + line("listed"))));
+        EXPECT_EQ(dct_count, 0);
         EXPECT_EQ(unsupported_tags(), std::vector<std::string>{"ad"});
     });
 }
@@ -121,7 +130,8 @@ TEST(InitPassthru, ModelPastTheBitmap) {
 TEST(InitPassthru, PrintingDoesNotPrune) {
     in_child([] {
         TempTree tree;
-        load_one_file(tree, named("ad", passthru(line("all")) + passthru(products("vx480") + line("listed"))));
+        load_one_file(tree, named("ad", passthru(line("all")) +
+                                            passthru(products("vx480") + line("listed"))));
         ASSERT_EQ(daemon_control_max(), 1);
         product_info_set_model(2);
         EXPECT_EQ(printed(dct_table[0], ""), "all;\nlisted;\n");
@@ -132,12 +142,15 @@ TEST(InitPassthru, InsistMessagesOutsideEntries) {
     in_child([] {
         logging_set_sink(keep_message);
         TempTree tree;
-        load_one_file(tree, passthru(line("x") + products("vx480")) + named("ad", passthru(line("kept"))));
+        load_one_file(
+            tree, passthru(line("x") + products("vx480")) + named("ad", passthru(line("kept"))));
         ASSERT_EQ(daemon_control_max(), 1);
         EXPECT_EQ(printed(dct_table[0], ""), "kept;\n");
         ASSERT_EQ(g_messages.size(), 3u);
-        const std::regex open_dct("dct_parse_dentries:dc_init_passthru_open:[0-9]+: insist 'dct' failed");
-        const std::regex child_dct("dct_parse_dentries:parse_init_passthru:[0-9]+: insist 'dct' failed");
+        const std::regex open_dct(
+            "dct_parse_dentries:dc_init_passthru_open:[0-9]+: insist 'dct' failed");
+        const std::regex child_dct(
+            "dct_parse_dentries:parse_init_passthru:[0-9]+: insist 'dct' failed");
         EXPECT_TRUE(std::regex_match(g_messages[0], open_dct)) << g_messages[0];
         EXPECT_TRUE(std::regex_match(g_messages[1], child_dct)) << g_messages[1];
         EXPECT_TRUE(std::regex_match(g_messages[2], child_dct)) << g_messages[2];

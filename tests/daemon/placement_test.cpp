@@ -48,14 +48,17 @@ TEST(Placement, ReservedConstantsGoToTheirSlots) {
             for (int i = 0; i < c.count; ++i) {
                 auto it = c.constants.find(i);
                 body += named("t" + std::to_string(i) + "d",
-                              it == c.constants.end() ? "" : "<constant>" + std::string(it->second) + "</constant>");
+                              it == c.constants.end()
+                                  ? ""
+                                  : "<constant>" + std::string(it->second) + "</constant>");
             }
             load_one_file(tree, body);
             ASSERT_EQ(daemon_control_max(), c.count);
             std::vector<std::string> expected;
             for (int slot : c.order) expected.push_back("t" + std::to_string(slot) + "d");
             EXPECT_EQ(loaded_tags(), expected);
-            for (int i = 0; i < c.count; ++i) EXPECT_EQ(dct_index(dct_table[i]), i) << "index equals slot " << i;
+            for (int i = 0; i < c.count; ++i)
+                EXPECT_EQ(dct_index(dct_table[i]), i) << "index equals slot " << i;
             EXPECT_EQ(dct_table[c.count], nullptr);
         });
     }
@@ -67,7 +70,7 @@ TEST(Placement, AcrossFiles) {
         tree.write(std::string(kFirstDir) + "base.dml", definitions(named("ad") + named("bd")));
         tree.write(std::string(kSecondDir) + "x.dml",
                    definitions(named("cmdd", "<constant>DAE_CMDD</constant>") + named("cd")));
-        install(tree);
+        load(tree);
         EXPECT_EQ(loaded_tags(), (std::vector<std::string>{"ad", "cmdd", "bd", "cd"}));
         EXPECT_EQ(dct_index(daemon_control_find("bd")), 2);
     });

@@ -46,10 +46,12 @@ TEST(Products, OptionalOnLabModelsOnly) {
             product_info_set_table(kProducts, std::size(kProducts));
             product_info_set_model(c.model);
             TempTree tree;
-            load_one_file(tree, named("listedd", "<product>p0 p1 p2 p10 p178 p179</product>") + named("alld"));
+            load_one_file(tree, named("listedd", "<product>p0 p1 p2 p10 p178 p179</product>") +
+                                    named("alld"));
             ASSERT_EQ(loaded_tags(), (Tags{"listedd", "alld"}));
             EXPECT_EQ(dct_is_optional(dct_table[0]), c.optional ? 1 : 0);
-            EXPECT_EQ(dct_is_optional(dct_table[1]), 0) << "an entry without products is never marked";
+            EXPECT_EQ(dct_is_optional(dct_table[1]), 0)
+                << "an entry without products is never marked";
         });
     }
 }
@@ -58,13 +60,16 @@ TEST(Products, ListSyntaxAndAddingUp) {
     in_child([] {
         product_info_set_table(kProducts, std::size(kProducts));
         TempTree tree;
-        load_one_file(tree,
-                      named("ad", "<product> p0,p1 ,, p2\tp10 </product><product>lab</product><product>nosuch</product>") +
-                          named("bd", "<product>p1000 p272 p271 p10</product>") + named("cd", "<product>p10</product><product/>"));
+        load_one_file(tree, named("ad",
+                                  "<product> p0,p1 ,, p2\tp10 </product><product>lab "
+                                  "p10</product><product>nosuch</product>") +
+                                named("bd", "<product>p1000 p272 p271 p10</product>") +
+                                named("cd", "<product>p10</product><product/>"));
         ASSERT_EQ(loaded_tags(), (Tags{"ad", "bd", "cd"}));
         const uint8_t *a = dct_product_mask(dct_table[0]);
         // The tab is no separator: "p2\tp10" is one token, cut at its ends only.
-        for (int n = 0; n < 272; ++n) EXPECT_EQ(bit(a, n), n == 0 || n == 1 || n == 179) << n;
+        for (int n = 0; n < 272; ++n)
+            EXPECT_EQ(bit(a, n), n == 0 || n == 1 || n == 10 || n == 179) << n;
         const uint8_t *b = dct_product_mask(dct_table[1]);
         for (int n = 0; n < 272; ++n) EXPECT_EQ(bit(b, n), n == 10 || n == 271) << n;
         const uint8_t *c = dct_product_mask(dct_table[2]);
@@ -86,8 +91,9 @@ TEST(Products, RefusedWhenTheModelIsNotListed) {
     in_child([] {
         product_info_set_table(kProducts, std::size(kProducts));
         TempTree tree;
-        load_one_file(tree, named("ad", "<product>p2</product>") + named("bd", "<product>nosuch</product>") +
-                                named("cd", "<product>p10</product>") + named("dd", "<product></product>"));
+        load_one_file(
+            tree, named("ad", "<product>p2</product>") + named("bd", "<product>nosuch</product>") +
+                      named("cd", "<product>p10</product>") + named("dd", "<product></product>"));
         EXPECT_EQ(loaded_tags(), (Tags{"cd", "dd"})) << "an empty product element names no list";
         EXPECT_EQ(unsupported_tags(), (Tags{"ad", "bd"}));
     });
@@ -132,7 +138,8 @@ TEST(Products, SupportIsTheBitsOwnValue) {
         uint32_t model;
         int32_t result;
     };
-    const Case cases[] = {{10, 4}, {11, 0}, {2, 0}, {271, 128}, {270, 0}, {272, 0}, {100000, 0}, {0xFFFFFFFFu, 0}};
+    const Case cases[] = {{10, 4},  {11, 0},  {2, 0},      {271, 128},
+                          {270, 0}, {272, 0}, {100000, 0}, {0xFFFFFFFFu, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.model);
         product_info_set_model(c.model);

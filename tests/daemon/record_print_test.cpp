@@ -13,8 +13,8 @@ TEST(RecordPrint, NullRecord) {
 }
 
 TEST(RecordPrint, PrintsTheTenLines) {
-    char tag[] = "rtmd", alias[] = "rtm-process", desc[] = "Routing manager", binary[] = "/opt/sbin/rtmd",
-         config[] = "/etc/rtmd.conf", package[] = "vorex-routing";
+    char tag[] = "rtmd", alias[] = "rtm-process", desc[] = "Routing manager",
+         binary[] = "/opt/sbin/rtmd", config[] = "/etc/rtmd.conf", package[] = "vorex-routing";
     struct Case {
         const char *name;
         dct_t record;
@@ -33,10 +33,13 @@ TEST(RecordPrint, PrintsTheTenLines) {
     dct_t empty = {};
     const Case cases[] = {
         {"full", full,
-         "name rtmd\n  alias:rtm-process\n  name:Routing manager\n  ext-id: 71\n  binary: /opt/sbin/rtmd\n"
-         "  config: /etc/rtmd.conf\n  fixed pid: fixed\n  package: vorex-routing\n  flags: 0x400\n\n"},
+         "name rtmd\n  alias:rtm-process\n  name:Routing manager\n  ext-id: 71\n  binary: "
+         "/opt/sbin/rtmd\n"
+         "  config: /etc/rtmd.conf\n  fixed pid: fixed\n  package: vorex-routing\n  flags: "
+         "0x400\n\n"},
         {"empty", empty,
-         "name \n  alias:\n  name:\n  ext-id: 0\n  binary: \n  config: \n  fixed pid: no\n  package: \n  flags: 0\n\n"},
+         "name \n  alias:\n  name:\n  ext-id: 0\n  binary: \n  config: \n  fixed pid: no\n  "
+         "package: \n  flags: 0\n\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

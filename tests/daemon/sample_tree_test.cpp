@@ -101,7 +101,8 @@ TEST(SampleTree, OnTheDefaultProduct) {
         std::free(buf);
         EXPECT_EQ(daemon_control_find("wlcd"), nullptr);
         bool wlcd_refused = false;
-        for (int32_t i = 0; i < dct_unsupported_count; ++i) wlcd_refused |= std::string(dct_unsupported_daemons[i]) == "wlcd";
+        for (int32_t i = 0; i < dct_unsupported_count; ++i)
+            wlcd_refused |= std::string(dct_unsupported_daemons[i]) == "wlcd";
         EXPECT_TRUE(wlcd_refused);
     });
 }

@@ -9,6 +9,7 @@
 // text is released once), zeroes require_table, require_count and every exported
 // mask, and so leaves the library in its start state: require_count 0 makes the
 // next require_init load anew. LeakSanitizer still sees whatever a load loses.
+#include <bit>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -68,6 +69,12 @@ void check_rows(int32_t count) {
     for (int32_t n : {-1, count, count + 1, INT32_MIN, INT32_MAX})
         VOREX_FUZZ_CHECK(!require_find_number(n) && !require_name(n) && !require_help(n));
     VOREX_FUZZ_CHECK(require_all_control_index == require_name_to_index("all-control"));
+    // A bound mask names one loaded row or none.
+    const uint64_t loaded = count == 64 ? ~uint64_t(0) : bit(count) - 1;
+    for (uint64_t *m : kMasks) {
+        if (m == &require_all_view) break;  // the aggregates follow the bound masks
+        VOREX_FUZZ_CHECK(std::popcount(*m) <= 1 && (*m & ~loaded) == 0);
+    }
 }
 
 void check_conversions(int32_t count) {

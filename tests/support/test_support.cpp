@@ -42,18 +42,16 @@ void TempTree::mkdir(std::string_view rel) const { fs::create_directories(path(r
 void in_child(const std::function<void()> &body) {
     std::fflush(stdout);
     std::fflush(stderr);
-    // The child inherits the failures the test had before the fork; only its own count.
-    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const ::testing::TestResult *result = test ? test->result() : nullptr;
-    const int inherited = result ? result->total_part_count() : 0;
     pid_t pid = fork();
     ASSERT_GE(pid, 0) << "fork failed";
     if (pid == 0) {
+        // Only the child's own failures count: it inherits the parent's earlier ones.
+        const ::testing::TestResult *result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+        const int first = result->total_part_count();
         body();
+        bool failed = false;
+        for (int i = first; i < result->total_part_count(); ++i) failed |= result->GetTestPartResult(i).failed();
         std::fflush(stdout);
-        bool failed = !result && ::testing::Test::HasFailure();
-        for (int i = inherited; result && i < result->total_part_count(); ++i)
-            failed |= result->GetTestPartResult(i).failed();
         // exit, not _exit: leak checkers report at exit.
         std::exit(failed ? 1 : 0);
     }

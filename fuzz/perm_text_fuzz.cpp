@@ -28,16 +28,18 @@ std::string names_of(uint64_t mask) {
     return s;
 }
 
-// Whether every row can be named in a text and read back as itself.
-bool g_round_trips = false;
+// The rows that a text can name and read back as themselves (not "all", no
+// separator inside, not shadowed by an earlier row's name or alias).
+uint64_t g_plain_rows = 0;
 
-bool rows_round_trip() {
+uint64_t plain_rows() {
+    uint64_t rows = 0;
     for (int32_t i = 0; i < require_count; ++i) {
         const char *name = require_table[i].name;
-        if (!name || !*name || std::strpbrk(name, ", \t\n") || std::strcmp(name, "all") == 0) return false;
-        if (require_name_to_index(name) != i) return false;
+        if (!name || !*name || std::strpbrk(name, ", \t\n") || std::strcmp(name, "all") == 0) continue;
+        if (require_name_to_index(name) == i) rows |= bit(i);
     }
-    return require_count > 0;
+    return rows;
 }
 
 }  // namespace
@@ -49,7 +51,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
         std::fprintf(stderr, "no permission table under %s\n", VOREX_SAMPLE_ROOT);
         std::abort();
     }
-    g_round_trips = rows_round_trip();
+    g_plain_rows = plain_rows();
+    if (g_plain_rows == 0) std::abort();
     return 0;
 }
 
@@ -108,10 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
 
     // Names back to the mask they came from.
-    if (g_round_trips && !full.empty()) {
-        std::string list = full.substr(0, full.size() - 1);  // the trailing blank would name the empty row
+    if (const std::string plain = names_of(mask & g_plain_rows); !plain.empty()) {
+        const std::string list = plain.substr(0, plain.size() - 1);  // a trailing blank names the empty row
         uint64_t back = 0;
-        VOREX_FUZZ_CHECK(require_set_permbits(list.c_str(), &back) == nullptr && back == (mask & loaded_bits()));
+        VOREX_FUZZ_CHECK(require_set_permbits(list.c_str(), &back) == nullptr && back == (mask & g_plain_rows));
     }
 
     // One name alone, looked up by name or alias.

@@ -211,59 +211,98 @@ TEST(HostileGenerated, TextOfFiftyMegabytesOutsideEveryRowLarge) {
 
 namespace {
 
-// The sample's entries in file order, and whether the running product (vx480)
-// admits each.
-struct SampleEntry {
-    const char *tag;
-    bool admitted;
-};
-constexpr SampleEntry kSampleEntries[] = {
-    {"cmdd", true}, {"routed", true}, {"snmpd", true}, {"lcd", false}, {"alarmd", true},
-};
-
-// The entries whose closing tag lies wholly inside the first `cut` bytes.
-std::vector<std::string> closed_before(const std::string &text, size_t cut) {
+// The tags that a whole load of content admits, learnt in a child of its own.
+std::vector<std::string> admitted_by_whole_load(const std::string &content) {
+    TempTree tree;
+    in_child([&] {
+        use_only_file(tree, content);
+        daemon_control_init();
+        std::string tags;
+        for (const std::string &tag : loaded_tags()) tags += tag + "\n";
+        tree.write("tags.txt", tags);
+    });
     std::vector<std::string> tags;
-    const std::string close = "</daemon-entry>";
-    size_t n = 0;
-    for (size_t at = text.find(close); at != std::string::npos && at + close.size() <= cut; at = text.find(close, at + 1), ++n)
-        if (kSampleEntries[n].admitted) tags.emplace_back(kSampleEntries[n].tag);
-    std::sort(tags.begin(), tags.end());
+    const std::string all = read_file(tree.path("tags.txt"));
+    for (size_t at = 0, nl; (nl = all.find('\n', at)) != std::string::npos; at = nl + 1) tags.push_back(all.substr(at, nl - at));
     return tags;
 }
 
-void expect_prefix_keeps_closed_entries(const std::string &sample, size_t cut) {
-    SCOPED_TRACE("cut at byte " + std::to_string(cut));
-    in_child([&] {
-        TempTree tree;
-        use_only_file(tree, sample.substr(0, cut));
-        daemon_control_init();
-        expect_sound_daemon_table();
-        std::vector<std::string> tags = loaded_tags();
+// A definition file and, for each cut, the tags of the entries that closed
+// before it and that the whole file admits.
+class CutSample {
+public:
+    explicit CutSample(std::string content) : content_(std::move(content)), admitted_(admitted_by_whole_load(content_)) {
+        // Each entry of the samples begins with its name.
+        const std::string open = "<name>", close = "</daemon-entry>";
+        for (size_t at = content_.find("<daemon-entry>"); at != std::string::npos; at = content_.find("<daemon-entry>", at + 1)) {
+            const size_t name = content_.find(open, at) + open.size();
+            entries_.push_back({content_.substr(name, content_.find('<', name) - name), content_.find(close, at) + close.size()});
+        }
+    }
+    const std::string &content() const { return content_; }
+    size_t entries() const { return entries_.size(); }
+    size_t admitted() const { return admitted_.size(); }
+
+    std::vector<std::string> expected_at(size_t cut) const {
+        std::vector<std::string> tags;
+        for (const Entry &e : entries_)
+            if (e.end <= cut && std::find(admitted_.begin(), admitted_.end(), e.tag) != admitted_.end()) tags.push_back(e.tag);
         std::sort(tags.begin(), tags.end());
-        EXPECT_EQ(tags, closed_before(sample, cut));
-    });
-}
+        return tags;
+    }
 
-}  // namespace
+    void expect_prefix_keeps_closed_entries(size_t cut) const {
+        SCOPED_TRACE("cut at byte " + std::to_string(cut));
+        in_child([&] {
+            TempTree tree;
+            use_only_file(tree, content_.substr(0, cut));
+            daemon_control_init();
+            expect_sound_daemon_table();
+            std::vector<std::string> tags = loaded_tags();
+            std::sort(tags.begin(), tags.end());
+            EXPECT_EQ(tags, expected_at(cut));
+        });
+    }
 
-TEST(HostileGenerated, TruncationAtEveryOffsetKeepsTheEntriesClosedBeforeTheCut) {
-    const std::string sample = fixture("sample_entries.dml");
-    ASSERT_EQ(closed_before(sample, sample.size()).size(), 4u);
-    for (size_t cut = 0; cut <= sample.size(); ++cut) {
-        expect_prefix_keeps_closed_entries(sample, cut);
+private:
+    struct Entry {
+        std::string tag;
+        size_t end;  // just past its closing tag
+    };
+    std::string content_;
+    std::vector<std::string> admitted_;
+    std::vector<Entry> entries_;
+};
+
+void expect_every_cut_keeps_closed_entries(const CutSample &sample) {
+    for (size_t cut = 0; cut <= sample.content().size(); ++cut) {
+        sample.expect_prefix_keeps_closed_entries(cut);
         if (testing::Test::HasFailure()) break;  // one broken offset tells enough
     }
 }
 
-// A few cuts inside entries, groups and texts: the open records are released
-// (the valgrind run checks that nothing is lost).
+}  // namespace
+
+TEST(HostileGenerated, SampleTreeFileCutAtEveryOffsetKeepsTheEntriesClosedBeforeTheCut) {
+    const CutSample sample(read_file(std::string(VOREX_SOURCE_DIR) + "/examples/sysroot/usr/lib/dd/chassis.dml"));
+    ASSERT_EQ(sample.entries(), 8u);
+    ASSERT_EQ(sample.admitted(), 7u) << "all but the fabric manager run on the vx480";
+    expect_every_cut_keeps_closed_entries(sample);
+}
+
+TEST(HostileGenerated, EveryKindOfElementCutAtEveryOffsetKeepsTheEntriesClosedBeforeTheCut) {
+    const CutSample sample(fixture("sample_entries.dml"));
+    ASSERT_EQ(sample.entries(), 5u);
+    ASSERT_EQ(sample.admitted(), 4u);
+    expect_every_cut_keeps_closed_entries(sample);
+}
+
 TEST(HostileGenerated, TruncationInsideEntriesReleasesTheOpenRecords) {
-    const std::string sample = fixture("sample_entries.dml");
+    const CutSample sample(fixture("sample_entries.dml"));
     for (const char *mark : {"<name>cmdd", "route-cache", "<init-product>vx960", "CDATA[/etc", "<pid>-1"}) {
-        const size_t at = sample.find(mark);
+        const size_t at = sample.content().find(mark);
         ASSERT_NE(at, std::string::npos) << mark;
-        expect_prefix_keeps_closed_entries(sample, at + std::string(mark).size());
+        sample.expect_prefix_keeps_closed_entries(at + std::string(mark).size());
     }
 }
 

@@ -198,6 +198,7 @@ inline std::string definition_file(uint32_t seed, int entries, bool bare_words =
         if (dice.chance(40))
             s += dice.chance(50) ? (bare_words ? "      <restart hidden/>\n" : "      <restart hidden=\"hidden\"/>\n")
                                  : "      <restart exclude=\"yes\"/>\n";
+        if (bare_words && dice.chance(20)) s += "      <system-process hidden reason=\"operator\" exclude/>\n";
         if (dice.chance(60)) {
             s += "      <product>" + std::string(dice.pick(kProducts));
             for (uint32_t n = dice.below(4); n > 0; --n) s += ", " + std::string(dice.pick(kProducts));

@@ -25,7 +25,8 @@ void read_splitting(const uint8_t *data, size_t size) {
     char *name = nullptr, *attrs = nullptr;
     while (xml_input_match2(fb, 0, &event, &name, &attrs, &control, nullptr)) {
         check(control == 0);
-        check(event == XML_EV_OPEN || event == XML_EV_TEXT || event == XML_EV_CLOSE || event == XML_EV_EMPTY);
+        check(event == XML_EV_OPEN || event == XML_EV_TEXT || event == XML_EV_CLOSE ||
+              event == XML_EV_EMPTY);
         check(name != nullptr || event == XML_EV_CLOSE);
         if (name) check(inside(name, buf, len) && inside(name + std::strlen(name), buf, len));
         if (attrs && (event == XML_EV_OPEN || event == XML_EV_EMPTY)) {

@@ -165,7 +165,8 @@ std::string first_difference(const Events &ours, const Events &theirs) {
     while (i < ours.size() && i < theirs.size() && ours[i] == theirs[i]) ++i;
     if (i == ours.size() && i == theirs.size()) return "";
     auto at = [](const Events &v, size_t i) { return i < v.size() ? v[i] : std::string("(none)"); };
-    std::string s = "event " + std::to_string(i) + ": ours " + at(ours, i) + ", expat " + at(theirs, i);
+    std::string s =
+        "event " + std::to_string(i) + ": ours " + at(ours, i) + ", expat " + at(theirs, i);
     if (i > 0) s += " (after " + at(ours, i - 1) + ")";
     return s;
 }
@@ -188,7 +189,8 @@ TEST(Differential, RandomWellFormedDocuments) {
 
 TEST(Differential, GeneratedDefinitionFiles) {
     for (uint32_t seed = 1; seed <= 20; ++seed) {
-        expect_same_events(vorex::test::definition_file(seed, 1 + int(seed) * 3), "seed " + std::to_string(seed));
+        expect_same_events(vorex::test::definition_file(seed, 1 + int(seed) * 3),
+                           "seed " + std::to_string(seed));
     }
 }
 
@@ -199,9 +201,11 @@ TEST(Differential, SampleTreeDefinitionFiles) {
     std::error_code ec;
     if (fs::is_directory(root, ec)) {
         for (const auto &entry : fs::recursive_directory_iterator(root, ec))
-            if (entry.is_regular_file() && entry.path().extension() == ".dml") files.push_back(entry.path());
+            if (entry.is_regular_file() && entry.path().extension() == ".dml")
+                files.push_back(entry.path());
     }
     if (files.empty()) GTEST_SKIP() << "no sample tree under " << root;
     std::sort(files.begin(), files.end());
-    for (const fs::path &f : files) expect_same_events(vorex::test::read_file(f.string()), f.string());
+    for (const fs::path &f : files)
+        expect_same_events(vorex::test::read_file(f.string()), f.string());
 }

@@ -56,14 +56,16 @@ const field_map_t kMap[] = {
 // clang-format on
 #undef AT
 
-// One file per process, rewritten for every input.
+// One file per process, rewritten for every input; in memory when the system
+// has a memory file system, since the disk would set the pace.
 const std::string &input_path() {
     static const std::string path = [] {
-        char templ[] = "/tmp/vorex-fuzz-XXXXXX";
-        int fd = mkstemp(templ);
+        std::string templ =
+            access("/dev/shm", W_OK) == 0 ? "/dev/shm/vorex-fuzz-XXXXXX" : "/tmp/vorex-fuzz-XXXXXX";
+        int fd = mkstemp(templ.data());
         if (fd < 0) std::abort();
         close(fd);
-        return std::string(templ);
+        return templ;
     }();
     return path;
 }

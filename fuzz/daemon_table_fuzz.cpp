@@ -10,6 +10,12 @@
 // anew. Nothing else survives a load (the per-file defaults and the entries
 // left open are released after each file), so inputs do not accumulate, and
 // LeakSanitizer still sees whatever a load loses.
+//
+// The running product, the chassis state and the hook answers follow from a
+// hash of the input, so one input always meets the same platform: model numbers
+// of the lab platforms, the last product and one past the product bitmap;
+// provider hooks that answer for binaries under an "ext" path; a daemon-URL
+// hook that answers for tags that begin with "u".
 #include <unistd.h>
 
 #include <cstdint>
@@ -21,6 +27,8 @@
 #include "daemon/record_fields.h"
 #include "fuzz_tree.h"
 #include "vorex/daemon_control.h"
+#include "vorex/platform/chassis.h"
+#include "vorex/platform/hook.h"
 #include "vorex/platform/product.h"
 
 namespace {
@@ -189,10 +197,66 @@ void release_table() {
 
 vorex::fuzz::DefinitionTree *g_tree = nullptr;
 
+constexpr uint32_t kModels[] = {10, 0, 1, 179, 266, 300};
+
+uint32_t input_hash(const uint8_t *data, size_t size) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+    return h;
+}
+
+void set_platform(uint32_t h) {
+    product_info_set_model(kModels[h % std::size(kModels)]);
+    h /= std::size(kModels);
+    chassis_state_t st{};
+    st.get_protocol_group = int32_t(h % 3);
+    int32_t *flags[] = {&st.is_re_protocol_master, &st.is_re_protocol_backup, &st.is_re_protocol_blank, &st.is_lcc,
+                        &st.is_global_chassis,     &st.re_is_master,          &st.re_is_backup,          &st.is_fpc};
+    h /= 3;
+    for (int32_t *f : flags) {
+        *f = int32_t(h & 1);
+        h >>= 1;
+    }
+    chassis_state_set(&st);
+}
+
+uintptr_t argument(const platform_hook_arg_t *args, const char *name) {
+    for (const platform_hook_arg_t *a = args; a && a->type != 0; ++a)
+        if (a->name && std::strcmp(a->name, name) == 0) return a->value;
+    return 0;
+}
+
+bool external_binary(const platform_hook_arg_t *args) {
+    const auto *binary = reinterpret_cast<const char *>(argument(args, "dc_binary"));
+    return binary && std::strstr(binary, "ext");
+}
+
+int32_t provider_prefix(const platform_hook_arg_t *args, int32_t *) {
+    auto **prefix = reinterpret_cast<char **>(argument(args, "prov_prefix"));
+    if (!prefix || !external_binary(args)) return 1;
+    *prefix = strdup("/opt/ext/provider");  // the caller releases it
+    return 0;
+}
+
+int32_t provider_is_external(const platform_hook_arg_t *args, int32_t *) { return external_binary(args) ? 0 : 1; }
+
+int32_t daemon_url(const platform_hook_arg_t *args, int32_t *reply) {
+    const auto *d = reinterpret_cast<const dct_t *>(argument(args, "dcp"));
+    auto *url = reinterpret_cast<char *>(argument(args, "url"));
+    const auto size = static_cast<size_t>(argument(args, "url_size"));
+    if (!d || !d->dc_tag || d->dc_tag[0] != 'u' || !url || size == 0) return 1;
+    std::snprintf(url, size, "tcp://%s.local:%d", d->dc_tag, 7000 + d->dc_index);
+    if (reply) *reply = 1;
+    return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     g_tree = new vorex::fuzz::DefinitionTree();
+    platform_hook_register("ui_hook_provider_info_get_prefix_by_path", provider_prefix);
+    platform_hook_register("ui_hook_provider_info_is_external_by_path", provider_is_external);
+    platform_hook_register("get_daemon_url", daemon_url);
     // dct_print and the name printer write to standard output; libFuzzer reports on stderr.
     if (std::FILE *devnull = std::freopen("/dev/null", "w", stdout); !devnull) std::abort();
     std::atexit([] { delete g_tree; });
@@ -201,6 +265,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     g_tree->write(data, size);
+    set_platform(input_hash(data, size));
     query_table();
     // A second query of a loaded table reads nothing; of an empty one, loads again.
     const int32_t count = dct_count;

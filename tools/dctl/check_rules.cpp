@@ -1,0 +1,431 @@
+#include "check_rules.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "check_reader.h"
+#include "context.h"
+#include "nearest_name.h"
+#include "vorex/daemon_control.h"
+#include "vorex/platform/product.h"
+
+namespace dctl {
+
+namespace {
+
+constexpr size_t kProductIds = DCT_PRODUCT_BITMAP_SIZE * 8;
+constexpr size_t kDefaultProducts = 267;  // admission's default bitmap: ids 0 to 266
+using ProductSet = std::bitset<kProductIds>;
+
+struct PermissionConstant {
+    std::string_view name;
+    bool pair;  // binds a control-row mask too, so the entry must be a configure entry
+};
+
+// The well-known permission constants, after the mask globals they bind.
+// clang-format off
+constexpr PermissionConstant kPermissionConstants[] = {
+    {"REQ_CONFIG",      true }, {"REQ_CONFIGURE",   false}, {"REQ_CONTROL",     false},
+    {"REQ_EDIT",        false}, {"REQ_FIELD",       false}, {"REQ_FLOPPY",      false},
+    {"REQ_FLOW_TAP_OP", false}, {"REQ_INTERFACE",   true }, {"REQ_ROLLBACK",    false},
+    {"REQ_SECRET",      true }, {"REQ_TRACE",       true }, {"REQ_VIEW_CONFIG", false},
+    {"REQ_WHEEL",       false},
+};
+// clang-format on
+
+// White space as the reader cuts it: the C locale's space class below 0x80.
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::string trimmed(std::string_view s) {
+    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+    return std::string(s);
+}
+
+std::string at_text(const Place &p) { return place_text(p); }
+
+struct Named {
+    std::string value;
+    Place place;
+};
+
+std::vector<std::string_view> map_tags(const field_map_t *map) {
+    std::vector<std::string_view> tags;
+    for (const field_map_t *row = map; row->tag; ++row)
+        if (std::ranges::find(tags, std::string_view(row->tag)) == tags.end()) tags.emplace_back(row->tag);
+    return tags;
+}
+
+std::vector<std::string_view> product_names() {
+    std::vector<std::string_view> names;
+    for (size_t i = 0; const product_info_t *p = product_info_at(i); ++i)
+        if (p->name) names.emplace_back(p->name);
+    return names;
+}
+
+std::vector<std::string_view> ext_id_names() {
+    std::vector<std::string_view> names;
+    for (const ext_id_map_t *row = vorex_ext_id_map; row->name; ++row) names.emplace_back(row->name);
+    return names;
+}
+
+std::string suggestion(std::string_view word, const std::vector<std::string_view> &candidates) {
+    std::string near = nearest_name(word, candidates);
+    return near.empty() ? "" : " (did you mean " + quoted(near) + "?)";
+}
+
+std::string product_label(const ProductSet &set) {
+    for (size_t i = 0; const product_info_t *p = product_info_at(i); ++i)
+        if (p->id < kProductIds && set.test(p->id) && p->name) return p->name;
+    for (size_t id = 0; id < kProductIds; ++id)
+        if (set.test(id)) return "id " + std::to_string(id);
+    return "?";
+}
+
+struct DaemonEntry {
+    Place place;
+    size_t depth = 0;
+    std::optional<Named> tag, alias, constant;
+    bool has_products = false;
+    ProductSet products;
+};
+
+struct Daemon {
+    Named tag;
+    Named alias;           // place of the entry when the alias is derived
+    bool alias_derived = false;
+    std::optional<Named> constant;
+    ProductSet products;
+};
+
+struct RequireEntry {
+    Place place;
+    size_t depth = 0;
+    std::optional<Named> name, alias, help, constant;
+    bool view = false, configure = false;
+};
+
+struct PermissionName {
+    std::string value;
+    Place place;
+    int row;
+};
+
+}  // namespace
+
+class DefinitionRules : public ElementSink {
+public:
+    explicit DefinitionRules(Diagnostics &diags)
+        : diags_(diags),
+          daemon_tags_(map_tags(daemon_field_map)),
+          require_tags_(map_tags(require_field_map)),
+          products_(product_names()),
+          ext_ids_(ext_id_names()) {}
+
+    void begin_file() {
+        require_stopped_ = false;
+        daemons_.clear();
+        requires_.clear();
+    }
+
+    void element_open(const Element &e, const std::vector<Element> &stack) override {
+        if (e.tag == "daemon-entry") {
+            open_daemon(e, stack);
+        } else if (e.in_daemons && !daemons_.empty() && std::ranges::find(daemon_tags_, e.tag) == daemon_tags_.end()) {
+            diags_.warning(e.place, "unknown element <" + e.tag + "> in <daemon-entry> is ignored" +
+                                        suggestion(e.tag, daemon_tags_));
+        }
+        if (e.tag == "require-entry") {
+            open_require(e, stack);
+        } else if (e.in_require && !requires_.empty() && std::ranges::find(require_tags_, e.tag) == require_tags_.end()) {
+            diags_.warning(e.place, "unknown element <" + e.tag + "> in <require-entry> is ignored" +
+                                        suggestion(e.tag, require_tags_));
+        }
+    }
+
+    void element_close(const Element &e, const std::vector<Element> &stack) override {
+        if (e.in_daemons && !daemons_.empty()) {
+            if (e.tag == "daemon-entry" && !e.empty_tag && stack.size() == daemons_.back().depth) {
+                close_daemon(daemons_.back());
+                daemons_.pop_back();
+            } else {
+                daemon_value(daemons_.back(), e);
+            }
+        }
+        if (e.in_require && !requires_.empty()) {
+            if (e.tag == "require-entry" && !e.empty_tag && stack.size() == requires_.back().depth) {
+                close_require(requires_.back());
+                requires_.pop_back();
+            } else {
+                require_value(requires_.back(), e);
+            }
+        }
+    }
+
+private:
+    // ---- daemon entries ----
+
+    void open_daemon(const Element &e, const std::vector<Element> &stack) {
+        if (!e.in_daemons) {
+            diags_.warning(e.place, "<daemon-entry> outside <daemon-table> is not read");
+            return;
+        }
+        if (e.empty_tag) {
+            diags_.warning(e.place, "<daemon-entry/> is empty and defines no daemon");
+            return;
+        }
+        DaemonEntry d;
+        d.place = e.place;
+        d.depth = stack.size();
+        daemons_.push_back(std::move(d));
+    }
+
+    void daemon_value(DaemonEntry &d, const Element &e) {
+        if (!e.text) return;  // the value parsers store nothing without text
+        std::string value = trimmed(*e.text);
+        if (e.tag == "name") d.tag = Named{value, e.place};
+        else if (e.tag == "ui-name") d.alias = Named{value, e.place};
+        else if (e.tag == "constant") d.constant = Named{value, e.place};
+        else if (e.tag == "external-id") check_ext_id(value, e.place);
+        else if (e.tag == "product") {
+            d.has_products = true;
+            d.products |= product_list(*e.text, e.place);
+        } else if (e.tag == "init-product") {
+            product_list(*e.text, e.place);
+        }
+    }
+
+    // Tokens as the product-list parser cuts them: at every blank and comma.
+    ProductSet product_list(const std::string &text, const Place &at) {
+        ProductSet set;
+        std::string_view rest = text;
+        for (;;) {
+            size_t cut = rest.find_first_of(" ,");
+            std::string token = trimmed(rest.substr(0, cut));
+            if (!token.empty()) {
+                if (const product_info_t *p = product_info_by_name_or_desc(token.c_str())) {
+                    if (p->id < kProductIds) set.set(p->id);
+                } else {
+                    diags_.warning(at, "unknown product " + quoted(token) + suggestion(token, products_));
+                }
+            }
+            if (cut == std::string_view::npos) break;
+            rest.remove_prefix(cut + 1);
+        }
+        return set;
+    }
+
+    // The parser looks the text up in the map, and reads it as a number only when that fails.
+    void check_ext_id(const std::string &value, const Place &at) {
+        if (std::ranges::find(ext_ids_, std::string_view(value)) != ext_ids_.end()) return;
+        size_t sign = !value.empty() && (value[0] == '-' || value[0] == '+') ? 1 : 0;
+        size_t end = std::min(value.find_first_not_of("0123456789", sign), value.size());
+        if (end > sign && end == value.size()) return;
+        if (end > sign) {
+            diags_.warning(at, "external id " + quoted(value) + " is read as the number " +
+                                   std::to_string(std::atoi(value.c_str())));
+            return;
+        }
+        diags_.error(at, "external id " + quoted(value) + " is not in the identifier map; the daemon gets id 0" +
+                             suggestion(value, ext_ids_));
+    }
+
+    static std::string derived_alias(const std::string &tag) {
+        std::string a = tag;
+        if (!a.empty() && a.back() == 'd') a.pop_back();
+        return a + "-process";
+    }
+
+    void close_daemon(const DaemonEntry &d) {
+        if (!d.tag) {
+            diags_.error(d.place, "<daemon-entry> without <name>");
+            return;
+        }
+        if (d.tag->value.empty()) {
+            diags_.error(d.tag->place, "<name> is empty");
+            return;
+        }
+        if (d.has_products && d.products.none()) {
+            diags_.error(d.place, "daemon " + quoted(d.tag->value) +
+                                      " names no known product and is refused on every product");
+            return;
+        }
+        Daemon n;
+        n.tag = *d.tag;
+        n.alias = d.alias ? *d.alias : Named{derived_alias(d.tag->value), d.place};
+        n.alias_derived = !d.alias;
+        n.constant = d.constant;
+        if (d.has_products) {
+            n.products = d.products;
+        } else {
+            for (size_t id = 0; id < kDefaultProducts; ++id) n.products.set(id);
+        }
+        check_daemon_names(n);
+        count_daemon(n, d.place);
+        known_daemons_.push_back(std::move(n));
+    }
+
+    // Daemons whose products do not meet never share a table, so their names may.
+    void check_daemon_names(const Daemon &n) {
+        bool tag_done = false, alias_done = false, constant_done = false;
+        for (const Daemon &o : known_daemons_) {
+            if ((o.products & n.products).none()) continue;
+            if (!tag_done && (o.tag.value == n.tag.value || o.alias.value == n.tag.value)) {
+                tag_done = true;
+                diags_.error(n.tag.place, "daemon tag " + quoted(n.tag.value) + " is already defined at " +
+                                              at_text(o.tag.value == n.tag.value ? o.tag.place : o.alias.place) +
+                                              (o.tag.value == n.tag.value ? "" : " (as a ui-name)"));
+            }
+            if (!alias_done && n.alias.value != n.tag.value &&
+                (o.tag.value == n.alias.value || o.alias.value == n.alias.value)) {
+                alias_done = true;
+                diags_.error(n.alias.place, std::string(n.alias_derived ? "derived ui-name " : "ui-name ") +
+                                                quoted(n.alias.value) + " is already defined at " +
+                                                at_text(o.tag.value == n.alias.value ? o.tag.place : o.alias.place));
+            }
+            if (!constant_done && n.constant && o.constant && n.constant->value == o.constant->value) {
+                constant_done = true;
+                diags_.error(n.constant->place, "reserved constant " + quoted(n.constant->value) +
+                                                    " is already used at " + at_text(o.constant->place));
+            }
+        }
+    }
+
+    void count_daemon(const Daemon &n, const Place &at) {
+        ProductSet overflow;
+        for (size_t id = 0; id < kProductIds; ++id)
+            if (n.products.test(id) && ++per_product_[id] > DCT_MAX_DAEMONS) overflow.set(id);
+        if (overflow.none() || table_full_reported_) return;
+        table_full_reported_ = true;
+        diags_.error(at, "more than " + std::to_string(DCT_MAX_DAEMONS) + " daemons on product " +
+                             product_label(overflow) + ": the table is full, this daemon and later ones are dropped");
+    }
+
+    // ---- require entries ----
+
+    void open_require(const Element &e, const std::vector<Element> &stack) {
+        if (!e.in_require) {
+            diags_.warning(e.place, "<require-entry> outside <require-table> is not read");
+            return;
+        }
+        if (require_stopped_) return;
+        if (rows_ >= REQUIRE_MAX) {
+            require_stopped_ = true;
+            diags_.error(e.place, "more than " + std::to_string(REQUIRE_MAX) +
+                                      " permissions: the table is full, this entry and the rest of the file are not read");
+            return;
+        }
+        if (e.empty_tag) {
+            diags_.warning(e.place, "<require-entry/> is empty and defines no permission");
+            return;
+        }
+        RequireEntry r;
+        r.place = e.place;
+        r.depth = stack.size();
+        requires_.push_back(std::move(r));
+    }
+
+    void require_value(RequireEntry &r, const Element &e) {
+        if (e.tag == "view") r.view = true;
+        else if (e.tag == "configure") r.configure = true;
+        if (!e.text) return;
+        std::string value = trimmed(*e.text);
+        if (e.tag == "name") r.name = Named{value, e.place};
+        else if (e.tag == "alias") r.alias = Named{value, e.place};
+        else if (e.tag == "help") r.help = Named{value, e.place};
+        else if (e.tag == "constant") r.constant = Named{value, e.place};
+    }
+
+    void close_require(const RequireEntry &r) {
+        int row = rows_;
+        if (!r.name) diags_.error(r.place, "<require-entry> without <name>; name lookups stop at its row and miss every later one");
+        if (!r.help) diags_.warning(r.place, "<require-entry> without <help>");
+        if (r.configure && row + 1 >= REQUIRE_MAX) {
+            diags_.error(r.place, "no room for the control row of this configure entry: it would be row " +
+                                      std::to_string(REQUIRE_MAX) + "; the entry stays unsplit");
+            rows_ = REQUIRE_MAX;
+            return;
+        }
+        if (r.name) {
+            if (r.name->value == "all")
+                diags_.warning(r.name->place, "\"all\" is the keyword for every permission; this row cannot be selected by name");
+            claim_permission(r.name->value, r.name->place, row, "permission name ");
+            if (r.configure) claim_permission(r.name->value + "-control", r.name->place, row + 1, "control-row name ");
+        }
+        if (r.alias) claim_permission(r.alias->value, r.alias->place, row, "permission alias ");
+        if (r.constant) check_permission_constant(r);
+        rows_ += r.configure ? 2 : 1;
+        if (r.name) permission_names_.push_back({r.name->value, r.name->place, row});
+        if (r.name && r.configure) permission_names_.push_back({r.name->value + "-control", r.name->place, row + 1});
+        if (r.alias) permission_names_.push_back({r.alias->value, r.alias->place, row});
+    }
+
+    void claim_permission(const std::string &value, const Place &at, int row, const char *what) {
+        for (const PermissionName &o : permission_names_) {
+            if (o.value != value || o.row == row) continue;
+            diags_.error(at, what + quoted(value) + " is already defined at " + at_text(o.place) + " (row " +
+                                 std::to_string(o.row) + ")");
+            return;
+        }
+    }
+
+    void check_permission_constant(const RequireEntry &r) {
+        const Named &c = *r.constant;
+        auto known = std::ranges::find(kPermissionConstants, std::string_view(c.value), &PermissionConstant::name);
+        if (known == std::end(kPermissionConstants)) {
+            std::vector<std::string_view> names;
+            for (const PermissionConstant &k : kPermissionConstants) names.push_back(k.name);
+            diags_.warning(c.place, "constant " + quoted(c.value) + " binds no permission mask" + suggestion(c.value, names));
+        } else if (known->pair && !r.configure) {
+            diags_.error(c.place, "pair constant " + quoted(c.value) +
+                                      " without <configure>: its view and control masks get the wrong rows");
+        } else if (!known->pair && r.configure) {
+            diags_.warning(c.place, "constant " + quoted(c.value) + " on a configure entry binds the control row");
+        }
+        for (const Named &o : permission_constants_) {
+            if (o.value != c.value) continue;
+            diags_.warning(c.place, "constant " + quoted(c.value) + " is already bound at " + at_text(o.place) +
+                                        "; the later entry wins");
+            break;
+        }
+        permission_constants_.push_back(c);
+    }
+
+    Diagnostics &diags_;
+    const std::vector<std::string_view> daemon_tags_, require_tags_, products_, ext_ids_;
+    // open entries of the file being read, innermost last
+    std::vector<DaemonEntry> daemons_;
+    std::vector<RequireEntry> requires_;
+    bool require_stopped_ = false;
+    // what the files read so far have put into the two tables
+    std::vector<Daemon> known_daemons_;
+    size_t per_product_[kProductIds] = {};
+    bool table_full_reported_ = false;
+    int rows_ = 0;
+    std::vector<PermissionName> permission_names_;
+    std::vector<Named> permission_constants_;
+};
+
+Checker::Checker() : rules_(std::make_unique<DefinitionRules>(diags_)) {}
+Checker::~Checker() = default;
+
+void Checker::check_file(const std::string &path) {
+    ++files_;
+    size_t first = diags_.list().size();
+    rules_->begin_file();
+    WalkResult r = walk_definition_file(path, *rules_, diags_);
+    if (r.opened && !r.daemons_found && !r.require_found)
+        diags_.warning({path, 0, 0}, "no <daemon-table> or <require-table>: nothing is read from this file");
+    diags_.sort_from(first);
+}
+
+void Checker::report_unreadable(const std::string &path, const std::string &why) {
+    ++files_;
+    diags_.error({path, 0, 0}, why);
+}
+
+}  // namespace dctl

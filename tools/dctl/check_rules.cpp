@@ -10,6 +10,7 @@
 #include "check_reader.h"
 #include "context.h"
 #include "nearest_name.h"
+#include "reserved_probe.h"
 #include "vorex/daemon_control.h"
 #include "vorex/platform/product.h"
 
@@ -264,9 +265,17 @@ private:
         } else {
             for (size_t id = 0; id < kDefaultProducts; ++id) n.products.set(id);
         }
+        if (n.constant) check_reserved(*n.constant);
         check_daemon_names(n);
         count_daemon(n, d.place);
         known_daemons_.push_back(std::move(n));
+    }
+
+    void check_reserved(const Named &constant) {
+        ReservedAnswer r = reserved_constant(constant.value);
+        if (r.known && !r.index)
+            diags_.warning(constant.place, "constant " + quoted(constant.value) +
+                                               " is not a reserved daemon constant; it does not move the daemon");
     }
 
     // Daemons whose products do not meet never share a table, so their names may.
@@ -276,16 +285,22 @@ private:
             if ((o.products & n.products).none()) continue;
             if (!tag_done && (o.tag.value == n.tag.value || o.alias.value == n.tag.value)) {
                 tag_done = true;
-                diags_.error(n.tag.place, "daemon tag " + quoted(n.tag.value) + " is already defined at " +
-                                              at_text(o.tag.value == n.tag.value ? o.tag.place : o.alias.place) +
-                                              (o.tag.value == n.tag.value ? "" : " (as a ui-name)"));
+                bool same_tag = o.tag.value == n.tag.value;
+                std::string text = "daemon tag " + quoted(n.tag.value) + " is already defined at " +
+                                   at_text(same_tag ? o.tag.place : o.alias.place) +
+                                   (same_tag ? "" : o.alias_derived ? " (as a derived ui-name)" : " (as a ui-name)");
+                if (!same_tag && o.alias_derived) diags_.warning(n.tag.place, text);
+                else diags_.error(n.tag.place, text);
             }
             if (!alias_done && n.alias.value != n.tag.value &&
                 (o.tag.value == n.alias.value || o.alias.value == n.alias.value)) {
                 alias_done = true;
-                diags_.error(n.alias.place, std::string(n.alias_derived ? "derived ui-name " : "ui-name ") +
-                                                quoted(n.alias.value) + " is already defined at " +
-                                                at_text(o.tag.value == n.alias.value ? o.tag.place : o.alias.place));
+                std::string text = std::string(n.alias_derived ? "derived ui-name " : "ui-name ") +
+                                   quoted(n.alias.value) + " is already defined at " +
+                                   at_text(o.tag.value == n.alias.value ? o.tag.place : o.alias.place);
+                // A clash of names nobody wrote is worth a look, not a failed check.
+                if (n.alias_derived || o.alias_derived) diags_.warning(n.alias.place, text);
+                else diags_.error(n.alias.place, text);
             }
             if (!constant_done && n.constant && o.constant && n.constant->value == o.constant->value) {
                 constant_done = true;

@@ -170,7 +170,7 @@ int cmd_perms(Context &ctx, Args args, Report &out) {
     std::string_view sub = args.empty() ? "" : std::string_view(args[0]);
     size_t want = sub.empty() ? 0 : sub == "encode" || sub == "decode" ? 2 : sub == "test" ? 3 : 99;
     if (want == 99) usage_error("perms: unknown subcommand '" + args[0] + "' (encode, decode, test)");
-    if (args.size() != std::max<size_t>(want, 0) || (want == 0 && !args.empty()))
+    if (args.size() != want)
         usage_error("usage: dctl perms [encode MASK | decode TEXT | test TEXT MASK]");
     uint64_t mask = sub == "encode" ? parse_mask(args[1]) : sub == "test" ? parse_mask(args[2]) : 0;
     definition_files(ctx);

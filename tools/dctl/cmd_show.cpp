@@ -85,9 +85,9 @@ int cmd_show(Context &ctx, Args args, Report &out) {
     add("gres", Value::text_or_null(dct_gres(d)));
     add("commit_check", Value::text_or_null(dct_commit_check(d)));
     add("init_passthru", Value::lines(passthru_lines(d)));
-    add("pid_file", Value::str(dct_pidfile(d)));
-    add("mgmt_socket", Value::str(dct_mgmt_sock_name(d, 0)));
-    if (dct_commit_check(d)) add("commit_check_socket", Value::str(dct_mgmt_sock_name(d, 1)));
+    add("pid_file", Value::text_or_null(dct_pidfile(d)));
+    add("mgmt_socket", Value::text_or_null(dct_mgmt_sock_name(d, 0)));
+    if (dct_commit_check(d)) add("commit_check_socket", Value::text_or_null(dct_mgmt_sock_name(d, 1)));
     Block &run = out.fields("run_policy");
     uint8_t allow = dct_allow_peer_daemon(d);
     run.fields.push_back({"state", Value::words(state_words(ctx.state))});

@@ -66,7 +66,7 @@ std::string nested(int depth) {
 }  // namespace
 
 // The system log is interposed: the library's syslog call lands here.
-extern "C" void syslog(int priority, const char *fmt, ...) {
+extern "C" __attribute__((visibility("default"))) void syslog(int priority, const char *fmt, ...) {
     char buf[512];
     va_list ap;
     va_start(ap, fmt);
@@ -93,7 +93,8 @@ TEST(ElementReader, EventsReachRowsAsTheReaderFramesThem) {
         {"the last text event wins",           "<root><a>x<b/>y</a></root>",               1, "open:a text:a[x] close:b text:a[y] close:a[y]"},
         {"open handler stops the read",        "<root><stop>s</stop><a/></root>",          1, "open:stop"},
         {"empty element skips the open row",   "<root><stop/><a/></root>",                 1, "close:stop close:a"},
-        {"close handler cannot stop",          "<root><cstop/><a/></root>",                1, "close:cstop close:a"},
+        {"close handler cannot stop",          "<root><cstop></cstop><a/></root>",         1, "close:cstop close:a"},
+        {"empty element handler can stop",     "<root><cstop/><a/></root>",                1, "close:cstop"},
         {"input ends inside the root",         "<root><a>x</a>",                           0, "open:a text:a[x] close:a[x]"},
         {"malformed input inside the root",    "<root><a>x</a><",                          0, "open:a text:a[x] close:a[x]"},
     };

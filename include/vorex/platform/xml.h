@@ -15,6 +15,10 @@
    decoded in texts; any other reference stays as written. Nesting is not
    checked: closing tags come as they stand.
 
+   Input is taken as UTF-8 (a leading byte order mark is passed over). Line ends
+   in texts come as "\n" ("\r\n" and a lone "\r" included). A NUL byte in a
+   text is kept: the text, a NUL-terminated string, then appears to end there.
+
    Texts handed out point into the handle's buffer and stay valid until the next
    call on the handle or fbuf_close. */
 #ifndef VOREX_PLATFORM_XML_H
@@ -47,6 +51,8 @@ extern "C" {
 #define XML_ERR_NUL_IN_MARKUP       7  /* a NUL byte inside a tag or declaration */
 #define XML_ERR_BAD_NAME            8  /* "<" not followed by a name, e.g. "< a>" or "<>" */
 #define XML_ERR_BAD_MARKUP          9  /* "<!" that begins no comment, CDATA or DOCTYPE */
+#define XML_ERR_BAD_TAG            10  /* a name followed by something that cannot follow it,
+                                          e.g. "<a/b>", "<a\"x\">" or "</a b>" */
 
 typedef struct fbuf fbuf_t;
 
@@ -79,14 +85,25 @@ VOREX_API int32_t xml_input_match2(fbuf_t *fb, int32_t flags, int32_t *event, ch
 
 /* Splits text in place into words at white space and "=": name="value" and
    name='value' give the words name and value without quotes; a bare word is one
-   word. Fills words[0..capacity) with at most capacity - 1 words and a null
-   entry (nothing for capacity below 1) and returns the number of words. */
+   word; a quoted text is one word without its quotes (it may hold white space
+   and "=", and ends with the text when its closing quote is missing). The five
+   predefined entities and numeric character references in the words are
+   decoded. Fills words[0..capacity) with at most capacity - 1 words and a null
+   entry (nothing for capacity below 1; text null gives no word) and returns the
+   number of words. The words point into text. */
 VOREX_API int32_t xml_parse_attributes(char **words, int32_t capacity, char *text);
 
 /* Position reporting, for tools that point at a place in a file. Call
    xml_input_track_positions before the first event; then xml_input_position
    gives the 1-based line and column (in bytes) of the start of the last event,
-   or of the place where reading failed. Result 0 when positions are not tracked. */
+   or of the place where reading failed: the "<" of an unterminated construct,
+   the NUL byte in markup, the byte that makes a name or tag bad; the end of the
+   input once it is read to the end; line 1, column 1 before the first event.
+   Lines end at "\n". The start of a text event is its first character.
+   xml_input_track_positions returns 1 when positions are tracked, 0 when it
+   comes too late (after the first xml_input_match2). xml_input_position returns
+   1, or 0 when positions are not tracked (or their copy of the input could not
+   be made). */
 VOREX_API int32_t xml_input_track_positions(fbuf_t *fb);
 VOREX_API int32_t xml_input_position(const fbuf_t *fb, uint32_t *line, uint32_t *column);
 

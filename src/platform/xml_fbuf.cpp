@@ -1,0 +1,128 @@
+// Input handles: the whole input in one buffer behind the handle, and the
+// process-wide get method through which a handle takes its input.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "xml_internal.h"
+
+namespace vorex::platform::xml {
+
+namespace {
+
+xml_get_method_t g_get_method = fbuf_get_xml;
+
+// A handle with room for len bytes of input and their sentinel.
+fbuf *allocate(size_t len) noexcept {
+    if (len > SIZE_MAX - sizeof(fbuf) - 1) return nullptr;
+    void *mem = std::malloc(sizeof(fbuf) + len + 1);
+    if (!mem) return nullptr;
+    fbuf *fb = new (mem) fbuf{};
+    fb->own_len = len;
+    fb->own()[len] = '\0';
+    return fb;
+}
+
+// Grows the handle's room to len bytes; the handle holds no pointers yet.
+fbuf *reallocate(fbuf *fb, size_t len) noexcept {
+    if (len > SIZE_MAX - sizeof(fbuf) - 1) return nullptr;
+    void *mem = std::realloc(fb, sizeof(fbuf) + len + 1);
+    if (!mem) return nullptr;
+    return static_cast<fbuf *>(mem);
+}
+
+ssize_t read_some(int fd, char *to, size_t n) noexcept {
+    for (;;) {
+        ssize_t got = ::read(fd, to, n);
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+// Reads to the end of the file: a regular file in one go into a buffer of its
+// size; anything else (a pipe, a file that grows) in steps.
+fbuf *read_whole(int fd) noexcept {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return nullptr;
+    size_t room = S_ISREG(st.st_mode) && st.st_size > 0 ? size_t(st.st_size) : 4096;
+    fbuf *fb = allocate(room);
+    if (!fb) return nullptr;
+    size_t used = 0;
+    for (;;) {
+        if (used == room) {
+            // Full: the file may still go on.
+            char probe[4096];
+            ssize_t got = read_some(fd, probe, sizeof probe);
+            if (got < 0) break;
+            if (got == 0) {
+                fb->own_len = used;
+                fb->own()[used] = '\0';
+                return fb;
+            }
+            size_t grown = room * 2 > room + size_t(got) ? room * 2 : room + size_t(got);
+            fbuf *bigger = reallocate(fb, grown);
+            if (!bigger) break;
+            fb = bigger;
+            std::memcpy(fb->own() + used, probe, size_t(got));
+            used += size_t(got);
+            room = grown;
+            continue;
+        }
+        ssize_t got = read_some(fd, fb->own() + used, room - used);
+        if (got < 0) break;
+        if (got == 0) {
+            fb->own_len = used;
+            fb->own()[used] = '\0';
+            return fb;
+        }
+        used += size_t(got);
+    }
+    std::free(fb);
+    return nullptr;
+}
+
+}  // namespace
+
+xml_get_method_t current_get_method() noexcept { return g_get_method; }
+
+}  // namespace vorex::platform::xml
+
+using namespace vorex::platform::xml;
+
+extern "C" fbuf_t *fbuf_open(const char *path) {
+    if (!path) return nullptr;
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    fbuf *fb = read_whole(fd);
+    ::close(fd);
+    return fb;
+}
+
+extern "C" fbuf_t *fbuf_open_mem(const char *data, size_t len) {
+    if (!data && len != 0) return nullptr;
+    fbuf *fb = allocate(len);
+    if (fb && len != 0) std::memcpy(fb->own(), data, len);
+    return fb;
+}
+
+extern "C" char *fbuf_get_xml(fbuf_t *fb, size_t *len) {
+    if (!fb) return nullptr;
+    if (len) *len = fb->own_len;
+    return fb->own();
+}
+
+extern "C" void fbuf_close(fbuf_t *fb) {
+    if (!fb) return;
+    std::free(fb->pristine);
+    std::free(fb);
+}
+
+extern "C" xml_get_method_t xml_set_get_method(xml_get_method_t method) {
+    xml_get_method_t before = g_get_method;
+    g_get_method = method;
+    return before;
+}

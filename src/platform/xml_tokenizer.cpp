@@ -1,0 +1,217 @@
+// The pull tokenizer behind xml_input_match2. It works in place in the
+// handle's buffer: names and texts end with a NUL written over the byte after
+// them, and a text that loses bytes (references, markup cut out of it) is
+// closed up with memmove. Nothing is allocated per event, and no call recurses.
+#include <cstdlib>
+#include <cstring>
+
+#include "xml_internal.h"
+
+namespace vorex::platform::xml {
+
+namespace {
+
+struct Event {
+    int32_t code;
+    char *name;
+    char *attrs;
+};
+
+bool take_input(fbuf *fb) {
+    xml_get_method_t method = current_get_method();
+    size_t len = 0;
+    char *input = method ? method(fb, &len) : nullptr;
+    if (!input) return fail(fb, XML_ERR_NO_INPUT, nullptr);
+    fb->input = input;
+    fb->end = input + len;
+    fb->cur = input;
+    fb->event_at = input;
+    fb->has_cr = std::memchr(input, '\r', len) != nullptr;
+    if (fb->track) {
+        fb->pristine = static_cast<char *>(std::malloc(len + 1));
+        if (fb->pristine) std::memcpy(fb->pristine, input, len + 1);
+    }
+    if (len >= 3 && std::memcmp(input, "\xEF\xBB\xBF", 3) == 0) fb->cur += 3;
+    fb->stage = Stage::reading;
+    return true;
+}
+
+// The tag whose '<' stood at fb->tag_at; fb->cur is just past it.
+bool read_tag(fbuf *fb, Event &ev) {
+    char *lt = fb->tag_at;
+    char *p = fb->cur;
+    fb->event_at = lt;
+    if (*p == '/') {
+        ++p;
+        ev.code = XML_EV_CLOSE;
+        ev.attrs = nullptr;
+        if (*p == '>') {
+            ev.name = nullptr;
+            fb->cur = p + 1;
+            return true;
+        }
+        if (!(byte_class(*p) & kNameStart)) {
+            return *p == '\0' ? fail_at_nul(fb, p, XML_ERR_UNTERMINATED_TAG, lt)
+                              : fail(fb, XML_ERR_BAD_NAME, p);
+        }
+        char *name = p;
+        while (byte_class(*++p) & kName) {
+        }
+        char *name_end = p;
+        while (byte_class(*p) & kSpace) ++p;
+        if (*p != '>') {
+            return *p == '\0' ? fail_at_nul(fb, p, XML_ERR_UNTERMINATED_TAG, lt)
+                              : fail(fb, XML_ERR_BAD_TAG, p);
+        }
+        *name_end = '\0';
+        ev.name = name;
+        fb->cur = p + 1;
+        return true;
+    }
+
+    if (!(byte_class(*p) & kNameStart)) {
+        return *p == '\0' ? fail_at_nul(fb, p, XML_ERR_UNTERMINATED_TAG, lt)
+                          : fail(fb, XML_ERR_BAD_NAME, p);
+    }
+    char *name = p;
+    while (byte_class(*++p) & kName) {
+    }
+    ev.name = name;
+    ev.attrs = nullptr;
+    if (*p == '>') {
+        *p = '\0';
+        ev.code = XML_EV_OPEN;
+        fb->cur = p + 1;
+        return true;
+    }
+    if (*p == '/') {
+        if (p[1] != '>') {
+            return p[1] == '\0' ? fail_at_nul(fb, p + 1, XML_ERR_UNTERMINATED_TAG, lt)
+                                : fail(fb, XML_ERR_BAD_TAG, p);
+        }
+        *p = '\0';
+        ev.code = XML_EV_EMPTY;
+        fb->cur = p + 2;
+        return true;
+    }
+    if (!(byte_class(*p) & kSpace)) {
+        return *p == '\0' ? fail_at_nul(fb, p, XML_ERR_UNTERMINATED_TAG, lt)
+                          : fail(fb, XML_ERR_BAD_TAG, p);
+    }
+    *p++ = '\0';  // ends the name; the attribute text starts after it
+    while (byte_class(*p) & kSpace) ++p;
+    char *attrs = p;
+    // Up to the '>' that no quote holds.
+    for (;;) {
+        while (!(byte_class(*p) & kAttrStop)) ++p;
+        char c = *p;
+        if (c == '>') break;
+        if (c == '\0') return fail_at_nul(fb, p, XML_ERR_UNTERMINATED_TAG, lt);
+        char *close = strchrnul(p + 1, c);
+        if (*close == '\0') return fail_at_nul(fb, close, XML_ERR_UNTERMINATED_TAG, lt);
+        p = close + 1;
+    }
+    char *gt = p;
+    char *attrs_end = gt;
+    ev.code = XML_EV_OPEN;
+    if (attrs_end > attrs && attrs_end[-1] == '/') {
+        ev.code = XML_EV_EMPTY;
+        --attrs_end;
+    }
+    while (attrs_end > attrs && byte_class(attrs_end[-1]) & kSpace) --attrs_end;
+    if (attrs_end > attrs) {
+        *attrs_end = '\0';
+        ev.attrs = attrs;
+    }
+    fb->cur = gt + 1;
+    return true;
+}
+
+// Reads the run of content from fb->cur up to the next tag or the end. With
+// Skim the run is only passed over; otherwise it becomes the text, decoded and
+// closed up in place at its start. Returns false when the handle failed.
+template <bool Skim>
+bool read_content(fbuf *fb, Event &ev, bool &have_text) {
+    char *start = fb->cur;
+    char *to = start;
+    const char *first = nullptr;  // first character of the text, for positions
+    const char *from = start;
+    const char *end = fb->end;
+    bool fold_cr = fb->has_cr;
+    for (;;) {
+        const void *found = std::memchr(from, '<', size_t(end - from));
+        const char *lt = found ? static_cast<const char *>(found) : end;
+        if (!Skim && lt != from) {
+            if (!first) first = from;
+            to = decode_text(to, from, lt, fold_cr);
+        }
+        if (lt == end) {
+            fb->cur = fb->end;
+            break;
+        }
+        Passed passed{};
+        const char *after = pass_markup(fb, lt, passed);
+        if (!after) return false;
+        if (passed.kind == Construct::tag) {
+            fb->tag_at = const_cast<char *>(lt);
+            fb->cur = const_cast<char *>(lt) + 1;
+            fb->tag_pending = true;
+            break;
+        }
+        if (!Skim && passed.kind == Construct::cdata && passed.content != passed.content_end) {
+            if (!first) first = passed.content;
+            to = copy_cdata(to, passed.content, passed.content_end, fold_cr);
+        }
+        from = after;
+    }
+    have_text = !Skim && to != start;
+    if (have_text) {
+        *to = '\0';  // at most over the '<' of the tag that follows, kept in tag_at
+        ev.code = XML_EV_TEXT;
+        ev.name = start;
+        ev.attrs = nullptr;
+        fb->event_at = first;
+    }
+    return true;
+}
+
+bool next_event(fbuf *fb, bool skim, Event &ev) {
+    for (;;) {
+        if (fb->tag_pending) {
+            fb->tag_pending = false;
+            return read_tag(fb, ev);
+        }
+        if (fb->cur == fb->end) {
+            fb->event_at = fb->end;
+            fb->error = XML_ERR_NONE;
+            fb->stage = Stage::done;
+            return false;
+        }
+        bool have_text = false;
+        if (!(skim ? read_content<true>(fb, ev, have_text) : read_content<false>(fb, ev, have_text)))
+            return false;
+        if (have_text) return true;
+    }
+}
+
+}  // namespace
+
+}  // namespace vorex::platform::xml
+
+using namespace vorex::platform::xml;
+
+extern "C" int32_t xml_input_match2(fbuf_t *fb, int32_t flags, int32_t *event, char **name,
+                                    char **attrs, int32_t *control, void *reserved) {
+    (void)flags;
+    (void)reserved;
+    if (!fb) return 0;
+    if (fb->stage == Stage::fresh && !take_input(fb)) return 0;
+    if (fb->stage != Stage::reading) return 0;
+    Event ev{};
+    if (!next_event(fb, control && *control == 1, ev)) return 0;
+    if (event) *event = ev.code;
+    if (name) *name = ev.name;
+    if (attrs) *attrs = ev.attrs;
+    if (control) *control = 0;
+    return 1;
+}

@@ -136,13 +136,13 @@ public:
     void element_open(const Element &e, const std::vector<Element> &stack) override {
         if (e.tag == "daemon-entry") {
             open_daemon(e, stack);
-        } else if (e.in_daemons && !daemons_.empty() && std::ranges::find(daemon_tags_, e.tag) == daemon_tags_.end()) {
+        } else if (e.in_daemons && !daemons_.empty() && unknown(daemon_tags_, e, stack)) {
             diags_.warning(e.place, "unknown element <" + e.tag + "> in <daemon-entry> is ignored" +
                                         suggestion(e.tag, daemon_tags_));
         }
         if (e.tag == "require-entry") {
             open_require(e, stack);
-        } else if (e.in_require && !requires_.empty() && std::ranges::find(require_tags_, e.tag) == require_tags_.end()) {
+        } else if (e.in_require && !requires_.empty() && unknown(require_tags_, e, stack)) {
             diags_.warning(e.place, "unknown element <" + e.tag + "> in <require-entry> is ignored" +
                                         suggestion(e.tag, require_tags_));
         }
@@ -168,11 +168,18 @@ public:
     }
 
 private:
+    // Only the outermost unknown element is reported: what lies inside it is
+    // the same mistake (known elements inside it still fill the entry).
+    static bool unknown(const std::vector<std::string_view> &tags, const Element &e, const std::vector<Element> &stack) {
+        auto known = [&](const std::string &tag) { return std::ranges::find(tags, tag) != tags.end(); };
+        return !known(e.tag) && (stack.empty() || known(stack.back().tag));
+    }
+
     // ---- daemon entries ----
 
     void open_daemon(const Element &e, const std::vector<Element> &stack) {
         if (!e.in_daemons) {
-            diags_.warning(e.place, "<daemon-entry> outside <daemon-table> is not read");
+            diags_.warning(e.place, "<daemon-entry> outside the first <daemon-table> is not read");
             return;
         }
         if (e.empty_tag) {
@@ -324,7 +331,7 @@ private:
 
     void open_require(const Element &e, const std::vector<Element> &stack) {
         if (!e.in_require) {
-            diags_.warning(e.place, "<require-entry> outside <require-table> is not read");
+            diags_.warning(e.place, "<require-entry> outside the first <require-table> is not read");
             return;
         }
         if (require_stopped_) return;

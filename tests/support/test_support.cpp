@@ -45,10 +45,15 @@ void in_child(const std::function<void()> &body) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0) << "fork failed";
     if (pid == 0) {
+        // Only the child's own failures count: it inherits the parent's earlier ones.
+        const ::testing::TestResult *result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+        const int first = result->total_part_count();
         body();
+        bool failed = false;
+        for (int i = first; i < result->total_part_count(); ++i) failed |= result->GetTestPartResult(i).failed();
         std::fflush(stdout);
         // exit, not _exit: leak checkers report at exit.
-        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        std::exit(failed ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

@@ -1,0 +1,120 @@
+#include "daemon/admission.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "daemon/product_list.h"
+#include "daemon/records.h"
+#include "reader/c_text.h"
+#include "vorex/platform/product.h"
+#include "vorex/platform/strutil.h"
+
+namespace vorex::daemon {
+
+namespace {
+
+constexpr size_t kTextSize = 1024;
+
+// Every product id from 0 to 266.
+uint8_t *default_product_bitmap() noexcept {
+    auto *bm = static_cast<uint8_t *>(std::malloc(DCT_PRODUCT_BITMAP_SIZE));
+    if (!bm) return nullptr;
+    std::memset(bm, 0xFF, DCT_PRODUCT_BITMAP_SIZE - 1);
+    bm[DCT_PRODUCT_BITMAP_SIZE - 1] = 0x07;
+    return bm;
+}
+
+// The lab and virtual platforms run daemons that name their products as optional ones.
+bool is_lab_model(uint32_t model) noexcept { return model <= 1 || model == 179; }
+
+void note_unsupported(const char *tag) noexcept {
+    if (dct_unsupported_count < 0 || dct_unsupported_count >= DCT_TABLE_SIZE) return;
+    if (char *copy = dup_text(tag)) dct_unsupported_daemons[dct_unsupported_count++] = copy;
+}
+
+// Appends suffix, the whole cut to size - 1 characters.
+void append(char *text, size_t size, const char *suffix) noexcept {
+    const size_t n = std::strlen(text);
+    if (n + 1 < size) std::snprintf(text + n, size - n, "%s", suffix);
+}
+
+void drop_last_if(char *text, char c) noexcept {
+    const size_t n = std::strlen(text);
+    if (n > 0 && text[n - 1] == c) text[n - 1] = '\0';
+}
+
+int32_t derived_ext_id(const char *tag) noexcept {
+    char name[kTextSize];
+    std::snprintf(name, sizeof name, "EXT_DAE_%s", tag);
+    strupper(name, 1);
+    strcreplace(name, "-", '_');
+    return ext_dae_id_from_str(name);
+}
+
+// "pd" gives "p-process"; a tag that does not end in d keeps its last letter.
+char *derived_alias(const char *tag) noexcept {
+    char text[kTextSize];
+    std::snprintf(text, sizeof text, "%s", tag);
+    drop_last_if(text, 'd');
+    append(text, sizeof text, "-process");
+    return dup_text(text);
+}
+
+// "pd" gives "P process". The first letter is raised before the last is
+// tested, so the tag "d" gives "D process".
+char *derived_description(const char *tag) noexcept {
+    char text[kTextSize];
+    std::snprintf(text, sizeof text, "%s", tag);
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    drop_last_if(text, 'd');
+    append(text, sizeof text, " process");
+    return dup_text(text);
+}
+
+char *derived_binary(const char *tag) noexcept {
+    char *binary = nullptr;
+    const char *dir = dct_default_binary_path ? dct_default_binary_path : "/opt/sbin/";
+    if (asprintf(&binary, "%s%s", dir, tag) < 0) return nullptr;
+    return binary;
+}
+
+void complete(dct_t *d) noexcept {
+    if (!d->dc_package && dct_default_package) d->dc_package = dup_text(dct_default_package);
+    if (d->dc_ext_id == 0) d->dc_ext_id = derived_ext_id(d->dc_tag);
+    if (!d->dc_alias) d->dc_alias = derived_alias(d->dc_tag);
+    if (!d->dc_description) d->dc_description = derived_description(d->dc_tag);
+    if (!d->dc_binary) d->dc_binary = derived_binary(d->dc_tag);
+    if (!d->dc_init_args) d->dc_init_args = dup_text("-N");
+}
+
+}  // namespace
+
+void admit_record(dct_t *d) noexcept {
+    if (!d) return;
+    // Every default is made from the tag, so an entry without one has no daemon to describe.
+    if (!d->dc_tag || dct_count < 0 || dct_count >= DCT_MAX_DAEMONS) {
+        dct_free(d);
+        return;
+    }
+    if (!d->dc_products) {
+        d->dc_products = default_product_bitmap();
+        if (!d->dc_products) {
+            dct_free(d);
+            return;
+        }
+    } else if (is_lab_model(product_model_or_base_model())) {
+        d->dc_flags |= DCT_F_OPTIONAL;
+    }
+    if (dct_has_product_support(d) == 0) {
+        note_unsupported(d->dc_tag);
+        dct_free(d);
+        return;
+    }
+    complete(d);
+    d->dc_index = dct_count;
+    dct_table[dct_count++] = d;
+}
+
+}  // namespace vorex::daemon

@@ -1,0 +1,28 @@
+#include "daemon/product_list.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "reader/c_text.h"
+#include "vorex/platform/product.h"
+
+namespace vorex::daemon {
+
+void parse_product_list(uint8_t **bitmap, const char *text) noexcept {
+    if (!bitmap || !text) return;
+    if (!*bitmap) {
+        *bitmap = static_cast<uint8_t *>(std::calloc(DCT_PRODUCT_BITMAP_SIZE, 1));
+        if (!*bitmap) return;
+    }
+    CText copy(dup_text(text));
+    if (!copy) return;
+    // Each blank and each comma ends a token, so separators in a row give empty ones.
+    char *rest = copy.get();
+    while (char *token = strsep(&rest, " ,")) {
+        const product_info_t *product = product_info_by_name_or_desc(parse_str_trim(token));
+        if (!product || product->id >= kProductBits) continue;
+        (*bitmap)[product->id / 8] |= static_cast<uint8_t>(1u << (product->id % 8));
+    }
+}
+
+}  // namespace vorex::daemon

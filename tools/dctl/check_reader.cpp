@@ -89,7 +89,7 @@ private:
         }
         for (int s = 0; s < 2; ++s) {
             if (active(s) && stack_.size() - roots_[s].depth >= kLevelsBelowRoot) {
-                diags_.error(at, "nesting too deep: <" + std::string(name) + "> is more than " +
+                diags_.error(at, "nesting too deep: " + tag_text(name) + " is more than " +
                                      std::to_string(kLevelsBelowRoot) + " levels below <" + std::string(kRootTag[s]) +
                                      ">; the library stops reading the file here");
                 return false;
@@ -129,12 +129,12 @@ private:
     bool close(const char *name) {
         Place at = here();
         if (stack_.empty()) {
-            diags_.error(at, "closing tag </" + std::string(name ? name : "") + "> without an open element");
+            diags_.error(at, "closing tag " + tag_text(name ? name : "", "/") + " without an open element");
             return true;
         }
         if (name && stack_.back().tag != name) {
             const Element &open = stack_.back();
-            diags_.error(at, "closing tag </" + std::string(name) + "> does not match <" + open.tag + "> opened at " +
+            diags_.error(at, "closing tag " + tag_text(name, "/") + " does not match " + tag_text(open.tag) + " opened at " +
                                  std::to_string(open.place.line) + ":" + std::to_string(open.place.column) +
                                  section_note());
             if (inside_section()) return false;
@@ -167,7 +167,7 @@ private:
         }
         if (!stack_.empty()) {
             const Element &open = stack_.back();
-            diags_.error(open.place, "<" + open.tag + "> is not closed before the end of the file" +
+            diags_.error(open.place, tag_text(open.tag) + " is not closed before the end of the file" +
                                          (inside_section() ? "; what it holds is not loaded" : ""));
         }
     }

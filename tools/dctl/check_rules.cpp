@@ -137,13 +137,13 @@ public:
         if (e.tag == "daemon-entry") {
             open_daemon(e, stack);
         } else if (e.in_daemons && !daemons_.empty() && unknown(daemon_tags_, e, stack)) {
-            diags_.warning(e.place, "unknown element <" + e.tag + "> in <daemon-entry> is ignored" +
+            diags_.warning(e.place, "unknown element " + tag_text(e.tag) + " in <daemon-entry> is ignored" +
                                         suggestion(e.tag, daemon_tags_));
         }
         if (e.tag == "require-entry") {
             open_require(e, stack);
         } else if (e.in_require && !requires_.empty() && unknown(require_tags_, e, stack)) {
-            diags_.warning(e.place, "unknown element <" + e.tag + "> in <require-entry> is ignored" +
+            diags_.warning(e.place, "unknown element " + tag_text(e.tag) + " in <require-entry> is ignored" +
                                         suggestion(e.tag, require_tags_));
         }
     }

@@ -72,7 +72,7 @@ int cmd_show(Context &ctx, Args args, Report &out) {
     add("pid_name", Value::text_or_null(dct_pid_name(d)));
     add("tnp_port", Value::integer(dct_tnpport(d)));
     add("flags", Value::words(flag_words(d->dc_flags)));
-    add("flags_word", Value::hex(d->dc_flags));
+    add("flags_word", Value::hex(d->dc_flags, 8));
     add("products", Value::words(product_words(dct_product_mask(d))));
     add("restart", Value::str(visibility_word(d->dc_restart)));
     add("system_process", Value::str(visibility_word(d->dc_system_process)));

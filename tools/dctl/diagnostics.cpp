@@ -21,10 +21,17 @@ void Diagnostics::sort_from(size_t first) {
     });
 }
 
-std::string quoted(std::string_view name) {
-    constexpr size_t kLongest = 80;
-    std::string shown = text_escape(name.substr(0, kLongest));
-    return "\"" + shown + (name.size() > kLongest ? "...\"" : "\"");
+namespace {
+constexpr size_t kLongest = 80;
+std::string shown(std::string_view name) {
+    return text_escape(name.substr(0, kLongest)) + (name.size() > kLongest ? "..." : "");
+}
+}  // namespace
+
+std::string quoted(std::string_view name) { return "\"" + shown(name) + "\""; }
+
+std::string tag_text(std::string_view tag, std::string_view slash) {
+    return "<" + std::string(slash) + shown(tag) + ">";
 }
 
 }  // namespace dctl

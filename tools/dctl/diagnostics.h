@@ -38,5 +38,7 @@ private:
 
 // A name in a message: quoted, control bytes escaped, cut when it is long.
 std::string quoted(std::string_view name);
+// An element in a message, "<tag>" ("</tag>" with slash "/"), escaped and cut likewise.
+std::string tag_text(std::string_view tag, std::string_view slash = "");
 
 }  // namespace dctl

@@ -3,25 +3,11 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "utf8.h"
+
 namespace dctl {
 
 namespace {
-
-// Length of the UTF-8 sequence at s[i], or 0 when it is not one.
-size_t utf8_length(std::string_view s, size_t i) {
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = byte(i);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k)
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    if (n == 2 && c < 0xC2) return 0;                         // overlong
-    if (n == 3 && c == 0xE0 && byte(i + 1) < 0xA0) return 0;  // overlong
-    if (n == 3 && c == 0xED && byte(i + 1) >= 0xA0) return 0; // surrogate
-    if (n == 4 && c == 0xF0 && byte(i + 1) < 0x90) return 0;  // overlong
-    if (n == 4 && (c > 0xF4 || (c == 0xF4 && byte(i + 1) >= 0x90))) return 0;
-    return n;
-}
 
 class Writer {
 public:
@@ -35,7 +21,7 @@ public:
         case Value::Kind::kHex: {
             // As a string: a 64-bit mask does not survive a JSON number.
             char buf[24];
-            std::snprintf(buf, sizeof buf, "\"0x%016" PRIx64 "\"", v.bits);
+            std::snprintf(buf, sizeof buf, "\"0x%0*" PRIx64 "\"", v.digits, v.bits);
             out += buf;
             break;
         }

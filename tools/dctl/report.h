@@ -17,13 +17,14 @@ struct Value {
     bool flag = false;
     int64_t number = 0;
     uint64_t bits = 0;
+    int digits = 16;  // kHex: written with this many hex digits
     std::string text;
     std::vector<std::string> items;  // kWords: one line, blank-separated; kLines: a line each
 
     static Value null() { return {}; }
     static Value boolean(bool b) { Value v; v.kind = Kind::kBool; v.flag = b; return v; }
     static Value integer(int64_t n) { Value v; v.kind = Kind::kInt; v.number = n; return v; }
-    static Value hex(uint64_t b) { Value v; v.kind = Kind::kHex; v.bits = b; return v; }
+    static Value hex(uint64_t b, int digits = 16) { Value v; v.kind = Kind::kHex; v.bits = b; v.digits = digits; return v; }
     // A null C text stays null, so "absent" and "empty" remain distinguishable.
     static Value text_or_null(const char *s) { return s ? str(s) : null(); }
     static Value str(std::string s) { Value v; v.kind = Kind::kText; v.text = std::move(s); return v; }

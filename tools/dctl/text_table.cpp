@@ -4,6 +4,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "utf8.h"
+
 namespace dctl {
 
 namespace {
@@ -81,17 +83,24 @@ void render_table(const Block &b, std::string &out) {
 
 std::string text_escape(std::string_view s) {
     std::string e;
-    for (char ch : s) {
-        unsigned char c = static_cast<unsigned char>(ch);
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = utf8_length(s, i);
+        if (n > 1) {
+            e.append(s.substr(i, n));
+            i += n;
+            continue;
+        }
+        ++i;
         if (c == '\n') e += "\\n";
         else if (c == '\t') e += "\\t";
         else if (c == '\r') e += "\\r";
-        else if (c < 0x20 || c == 0x7F) {
+        else if (n == 0 || c < 0x20 || c == 0x7F) {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\x%02x", c);
             e += buf;
         } else {
-            e += ch;
+            e += char(c);
         }
     }
     return e;
@@ -104,7 +113,7 @@ std::string text_value(const Value &v, std::string_view list_separator) {
     case Value::Kind::kInt: return std::to_string(v.number);
     case Value::Kind::kHex: {
         char buf[24];
-        std::snprintf(buf, sizeof buf, "0x%016" PRIx64, v.bits);
+        std::snprintf(buf, sizeof buf, "0x%0*" PRIx64, v.digits, v.bits);
         return buf;
     }
     case Value::Kind::kText: return text_escape(v.text);

@@ -33,5 +33,6 @@ void chassis_state_set(const chassis_state_t *st) { g_state = st ? *st : chassis
 
 // Every field has its query and nothing else lives in the state.
 #define VOREX_CHASSIS_COUNT(query, field) +1
-static_assert(sizeof(chassis_state_t) == sizeof(int32_t) * (0 VOREX_CHASSIS_QUERIES(VOREX_CHASSIS_COUNT)));
+static_assert(sizeof(chassis_state_t) ==
+              sizeof(int32_t) * (0 VOREX_CHASSIS_QUERIES(VOREX_CHASSIS_COUNT)));
 #undef VOREX_CHASSIS_COUNT

@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstring>
-#include <string_view>
 #include <vector>
 
 #include "../reader/c_text.h"
@@ -45,7 +44,8 @@ VOREX_API int32_t platform_hook_call(const char *name, platform_hook_arg_t *args
 VOREX_API int32_t platform_hook_vcall(const char *name, int32_t count, ...) {
     // An out-of-range count says nothing about what follows, so nothing is read.
     if (count < 0 || count > PH_VCALL_MAX_ARGS) return kBadCall;
-    platform_hook_arg_t args[PH_VCALL_MAX_ARGS + 1] = {};  // the entry after the last stays all zero
+    // The entry after the last stays all zero: the end of the list.
+    platform_hook_arg_t args[PH_VCALL_MAX_ARGS + 1] = {};
     va_list ap;
     va_start(ap, count);
     for (int32_t i = 0; i < count; ++i) {

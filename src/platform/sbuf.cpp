@@ -9,8 +9,8 @@
 #include "vorex/platform/strutil.h"
 
 struct sbuf {
-    char *text;       // NUL-terminated when cap > 0
-    size_t cap;       // bytes of text storage, the NUL included
+    char *text;  // NUL-terminated when cap > 0
+    size_t cap;  // bytes of text storage, the NUL included
     size_t len;
     char *heap_text;  // text when it moved to the heap, else null
     bool heap_block;  // this block was allocated rather than placed in the creator's storage
@@ -27,7 +27,8 @@ sbuf *place_in_storage(char *storage, size_t size) {
     void *p = storage;
     size_t space = size;
     if (!std::align(alignof(sbuf), sizeof(sbuf), p, space) || space <= sizeof(sbuf)) return nullptr;
-    auto *b = new (p) sbuf{static_cast<char *>(p) + sizeof(sbuf), space - sizeof(sbuf), 0, nullptr, false};
+    auto *b = new (p)
+        sbuf{static_cast<char *>(p) + sizeof(sbuf), space - sizeof(sbuf), 0, nullptr, false};
     return b;
 }
 
@@ -83,7 +84,8 @@ VOREX_API int sbuf_append(sbuf_t *h, const char *fmt, ...) {
     // Failed or cut: the text goes back to what it was, and grows when it can.
     if (h->cap) h->text[h->len] = '\0';
     char *old_heap = nullptr;
-    if (n < 0 || static_cast<size_t>(n) >= SIZE_MAX - h->len || !grow(h, h->len + n + 1, &old_heap)) {
+    if (n < 0 || static_cast<size_t>(n) >= SIZE_MAX - h->len ||
+        !grow(h, h->len + n + 1, &old_heap)) {
         va_end(again);
         return -1;
     }

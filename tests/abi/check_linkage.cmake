@@ -38,7 +38,8 @@ if(copied)
 endif()
 
 # The functions the system is known to call come in through the dynamic linker.
-foreach(name path_kestova_prefix platform_hooks_init)
+foreach(name path_kestova_prefix product_model_or_base_model product_info_by_name_or_desc
+             platform_hooks_init fbuf_open xml_input_match2)
   if(NOT name IN_LIST system_imported)
     message(FATAL_ERROR "the system library does not import ${name}")
   endif()

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,9 @@ uint32_t g_model = 0;
 int g_model_calls = 0;
 int g_init_calls = 0;
 char g_init_provider[32];
+const char *g_call_name = nullptr;
+platform_hook_arg_t g_call_args[3];
+int32_t *g_call_reply = nullptr;
 
 }  // namespace
 
@@ -44,10 +48,19 @@ int32_t platform_hooks_init(const char *provider) {
     return 0;
 }
 
-}  // extern "C"
+// Records what reaches it; the stand-in's registry is never asked.
+int32_t platform_hook_call(const char *name, platform_hook_arg_t *args, int32_t *reply) {
+    g_call_name = name;
+    for (size_t i = 0; i < std::size(g_call_args); ++i) {
+        g_call_args[i] = args[i];
+        if (args[i].type == 0) break;
+    }
+    g_call_reply = reply;
+    if (reply) *reply = 1;
+    return 0;
+}
 
-// TODO(daemon table): strong once dct_has_product_support is on main.
-#pragma weak dct_has_product_support
+}  // extern "C"
 
 namespace {
 
@@ -84,6 +97,33 @@ TEST(Interposition, FileLocationAsksOurPrefixAtEveryCall) {
     g_prefix = "/";
 }
 
+// vcall packs its arguments and goes through whatever platform_hook_call the
+// process has, so a real hook library sees both forms of call.
+TEST(Interposition, VcallReachesOurHookCall) {
+    auto hook = [](const platform_hook_arg_t *, int32_t *) -> int32_t { return 5; };
+    ASSERT_EQ(platform_hook_register("get_daemon_url", hook), 0);
+    std::memset(g_call_args, 0xff, sizeof g_call_args);
+    char url[1024];
+    int32_t reply = 0;
+    EXPECT_EQ(platform_hook_vcall("get_daemon_url", 2, PH_ARG_PTR, "url", url, PH_ARG_INT,
+                                  "url_size", 1024, &reply),
+              0);
+    EXPECT_STREQ(g_call_name, "get_daemon_url");
+    EXPECT_EQ(g_call_reply, &reply);
+    EXPECT_EQ(reply, 1);
+    EXPECT_EQ(g_call_args[0].type, uint32_t{PH_ARG_PTR});
+    EXPECT_STREQ(g_call_args[0].name, "url");
+    EXPECT_EQ(g_call_args[0].value, reinterpret_cast<uintptr_t>(url));
+    EXPECT_EQ(g_call_args[1].type, uint32_t{PH_ARG_INT});
+    EXPECT_STREQ(g_call_args[1].name, "url_size");
+    EXPECT_EQ(g_call_args[1].value, 1024u);
+    EXPECT_EQ(g_call_args[2].type, 0u);
+    EXPECT_EQ(g_call_args[2].name, nullptr);
+    EXPECT_EQ(g_call_args[2].value, 0u);
+    EXPECT_EQ(g_call_args[2].zero, 0u);
+    platform_hook_clear();
+}
+
 // A record made by hand: only its product bitmap matters here.
 struct Record {
     dct_t d{};
@@ -92,7 +132,6 @@ struct Record {
 };
 
 TEST(Interposition, ProductSupportAsksOurModelAtEveryTest) {
-    if (!dct_has_product_support) GTEST_SKIP() << "no daemon table in this build";
     Record r;
     r.products[1] = 0x04;   // product 10
     r.products[0] = 0x81;   // products 0 and 7
@@ -119,7 +158,6 @@ TEST(Interposition, ProductSupportAsksOurModelAtEveryTest) {
 // Model numbers must stay below 272, the bits of a product bitmap; a larger one
 // matches no daemon rather than reading past the bitmap.
 TEST(Interposition, ProductSupportOfAModelPastTheBitmapIsNone) {
-    if (!dct_has_product_support) GTEST_SKIP() << "no daemon table in this build";
     Record r;
     std::memset(r.products.get(), 0xff, DCT_PRODUCT_BITMAP_SIZE);
     for (uint32_t model : {272u, 273u, 1000u, 65535u, UINT32_MAX}) {

@@ -18,6 +18,7 @@
 #include "vorex/platform/strutil.h"
 #include "vorex/platform/xml.h"
 
+/* Both forms look at types only: nothing here refers to a symbol. */
 #ifdef __cplusplus
 #include <type_traits>
 #define VX_ASSERT(cond, what) static_assert(cond, what)
@@ -27,6 +28,16 @@
 #define VX_ASSERT(cond, what) _Static_assert(cond, what)
 #define VX_ALIGNOF(type) _Alignof(type)
 #define VX_HAS_TYPE(T, f, type) _Generic(((T *)0)->f, type: 1, default: 0)
+#define VX_IS_A(expr, type) _Generic((expr), type : 1, default : 0)
+#endif
+
+/* A function with exactly the contract's prototype. C++ converts no function
+   pointer into another of a different type, and decltype would drop the format
+   attributes with a warning. */
+#ifdef __cplusplus
+#define VX_PROTO(fn, ret, params) VX_ASSERT(sizeof(static_cast<ret(*) params>(&fn)) != 0, #fn)
+#else
+#define VX_PROTO(fn, ret, params) VX_ASSERT(VX_IS_A(&fn, ret(*) params), #fn " is " #ret " " #fn #params)
 #endif
 
 #define VX_ROUND_UP(n, a) (((n) + (a)-1) / (a) * (a))
@@ -130,6 +141,107 @@ VX_NEXT (chassis_state_t, is_global_chassis,          re_is_master,          int
 VX_NEXT (chassis_state_t, re_is_master,               re_is_backup,          int32_t);
 VX_NEXT (chassis_state_t, re_is_backup,               is_fpc,                int32_t);
 VX_LAST (chassis_state_t, is_fpc);
+
+/* The struct tags that the contract names are the typedefs' own. */
+#define VX_TAG(tag, type) VX_ASSERT(sizeof(struct tag) == sizeof(type), "struct " #tag " is " #type)
+VX_TAG(field_map, field_map_t);
+VX_TAG(elem_frame, elem_frame_t);
+VX_TAG(dct, dct_t);
+VX_TAG(dip, dip_t);
+VX_TAG(dips, dips_t);
+VX_TAG(ext_id_map, ext_id_map_t);
+VX_TAG(require_entry, require_entry_t);
+VX_TAG(platform_hook_arg, platform_hook_arg_t);
+VX_TAG(product_info, product_info_t);
+VX_TAG(chassis_state, chassis_state_t);
+
+/* Prototypes of the interface contract. */
+VX_PROTO(dct_parse_xml,                 int32_t,              (const char *, const char *, const field_map_t *));
+VX_PROTO(dct_find_xml_file,             int32_t,              (char *, size_t, const char *, const char *));
+VX_PROTO(dct_set_daemon_control_path,   const char *,         (const char *));
+VX_PROTO(parse_field,                   int32_t,              (elem_frame_t *, const field_map_t *));
+VX_PROTO(elp_get_usr_data,              void *,               (elem_frame_t *, uint32_t));
+VX_PROTO(parse_string,                  int32_t,              (const field_map_t *, elem_frame_t *));
+VX_PROTO(parse_gstring,                 int32_t,              (const field_map_t *, elem_frame_t *));
+VX_PROTO(parse_int,                     int32_t,              (const field_map_t *, elem_frame_t *));
+VX_PROTO(parse_flags,                   int32_t,              (const field_map_t *, elem_frame_t *));
+VX_PROTO(parse_str_trim,                char *,               (char *));
+VX_PROTO(dct_index,                     int32_t,              (const dct_t *));
+VX_PROTO(dct_tag,                       const char *,         (const dct_t *));
+VX_PROTO(dct_alias,                     const char *,         (const dct_t *));
+VX_PROTO(dct_name,                      const char *,         (const dct_t *));
+VX_PROTO(dct_help,                      const char *,         (const dct_t *));
+VX_PROTO(dct_commit_check,              const char *,         (const dct_t *));
+VX_PROTO(dct_ext_id,                    int32_t,              (const dct_t *));
+VX_PROTO(dct_pid,                       int32_t,              (const dct_t *));
+VX_PROTO(dct_is_fixed_pid,              int32_t,              (const dct_t *));
+VX_PROTO(dct_tnpport,                   int32_t,              (const dct_t *));
+VX_PROTO(dct_is_mode_present,           int32_t,              (const dct_t *));
+VX_PROTO(dct_product_mask,              const uint8_t *,      (const dct_t *));
+VX_PROTO(dct_print,                     int,                  (const dct_t *));
+VX_PROTO(ext_dae_id_from_str,           int32_t,              (const char *));
+VX_PROTO(ext_pkg_id_from_str,           int32_t,              (const char *));
+VX_PROTO(daemon_control_init,           int32_t,              (void));
+VX_PROTO(daemon_control_find,           dct_t *,              (const char *));
+VX_PROTO(daemon_control_find_number,    dct_t *,              (int32_t));
+VX_PROTO(daemon_control_max,            int32_t,              (void));
+VX_PROTO(dct_has_product_support,       int32_t,              (const dct_t *));
+VX_PROTO(daemon_control_name_to_index,  int32_t,              (const char *));
+VX_PROTO(daemon_control_find_ext_number, dct_t *,             (int32_t));
+VX_PROTO(dct_name_cmp,                  int32_t,              (const dct_t *, const char *));
+VX_PROTO(dct_is_dds,                    int32_t,              (const dct_t *));
+VX_PROTO(dct_daemon_unsupported,        int32_t,              (const char *));
+VX_PROTO(daemon_control_names,          void,                 (const bitmap_t *, char *, size_t));
+VX_PROTO(daemon_control_store_names_to_sbuf, void,            (const bitmap_t *, sbuf_t *));
+VX_PROTO(daemon_control_print_names,    void,                 (const bitmap_t *));
+VX_PROTO(dct_allow_peer_daemon,         uint8_t,              (const dct_t *));
+VX_PROTO(dct_pidfile,                   const char *,         (const dct_t *));
+VX_PROTO(dct_mgmt_sock_name,            const char *,         (const dct_t *, int32_t));
+VX_PROTO(dct_is_mgmt_sock_name_url,     int32_t,              (const char *));
+VX_PROTO(dct_print_init_passthru,       void,                 (const dct_t *, FILE *, const char *));
+VX_PROTO(require_init,                  void,                 (void));
+VX_PROTO(require_max,                   int32_t,              (void));
+VX_PROTO(require_find_number,           const require_entry_t *, (int32_t));
+VX_PROTO(require_name,                  const char *,         (int32_t));
+VX_PROTO(require_help,                  const char *,         (int32_t));
+VX_PROTO(require_name_to_index,         int32_t,              (const char *));
+VX_PROTO(require_bits_encode,           char *,               (char *, size_t, uint64_t));
+VX_PROTO(require_set_permbits,          const char *,         (const char *, uint64_t *));
+VX_PROTO(require_get_permbits,          int32_t,              (const char *, const char **, uint64_t *));
+VX_PROTO(require_is_set,                int32_t,              (const char *, uint64_t));
+
+VX_PROTO(product_model_or_base_model,   uint32_t,             (void));
+VX_PROTO(product_info_by_name_or_desc,  const product_info_t *, (const char *));
+VX_PROTO(product_info_set_model,        void,                 (uint32_t));
+VX_PROTO(product_info_set_table,        void,                 (const product_info_t *, size_t));
+VX_PROTO(path_kestova_prefix,           const char *,         (void));
+VX_PROTO(path_set_kestova_prefix,       void,                 (const char *));
+VX_PROTO(platform_hooks_init,           int32_t,              (const char *));
+VX_PROTO(platform_hook_call,            int32_t,              (const char *, platform_hook_arg_t *, int32_t *));
+VX_PROTO(platform_hook_vcall,           int32_t,              (const char *, int32_t, ...));
+VX_PROTO(platform_hook_register,        int32_t,              (const char *, platform_hook_fn));
+VX_PROTO(platform_hook_clear,           void,                 (void));
+VX_PROTO(nmchassis_get_protocol_group,  int32_t,              (void));
+VX_PROTO(nmchassis_is_re_protocol_master, int32_t,            (void));
+VX_PROTO(nmchassis_is_re_protocol_backup, int32_t,            (void));
+VX_PROTO(nmchassis_is_re_protocol_blank, int32_t,             (void));
+VX_PROTO(nmchassis_is_lcc,              int32_t,              (void));
+VX_PROTO(mcontrol_is_global_chassis,    int32_t,              (void));
+VX_PROTO(mcontrol_re_is_master,         int32_t,              (void));
+VX_PROTO(mcontrol_re_is_backup,         int32_t,              (void));
+VX_PROTO(mcontrol_is_fpc,               int32_t,              (void));
+VX_PROTO(chassis_state_set,             void,                 (const chassis_state_t *));
+VX_PROTO(bitmap_is_set,                 int,                  (const bitmap_t *, int32_t));
+VX_PROTO(bitmap_alloc,                  bitmap_t *,           (uint32_t));
+VX_PROTO(bitmap_set,                    void,                 (bitmap_t *, int32_t));
+VX_PROTO(bitmap_clear,                  void,                 (bitmap_t *, int32_t));
+VX_PROTO(bitmap_free,                   void,                 (bitmap_t *));
+VX_PROTO(sbuf_init_buf,                 int,                  (sbuf_t **, char *, size_t));
+VX_PROTO(sbuf_append,                   int,                  (sbuf_t *, const char *, ...));
+VX_PROTO(sbuf_str,                      const char *,         (sbuf_t *));
+VX_PROTO(sbuf_cleanup,                  void,                 (sbuf_t **));
+VX_PROTO(logging,                       void,                 (int32_t, const char *, ...));
+VX_PROTO(snprintf_safe,                 int,                  (char *, size_t, const char *, ...));
 
 /* Sizes, codes and flag values that callers compile in. */
 VX_ASSERT(DCT_TABLE_SIZE == 256 && DCT_MAX_DAEMONS == 255, "daemon table size");

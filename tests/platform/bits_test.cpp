@@ -1,12 +1,12 @@
 // Bit maps: set, clear and test inside the map; everything outside is ignored.
+#include "vorex/platform/bits.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
 #include <memory>
 #include <set>
-
-#include "vorex/platform/bits.h"
 
 namespace {
 

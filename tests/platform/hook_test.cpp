@@ -1,11 +1,11 @@
 // The hook registry, and how platform_hook_vcall packs its arguments.
+#include "vorex/platform/hook.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "vorex/platform/hook.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ int32_t answers_one(const platform_hook_arg_t *, int32_t *) { return 1; }
 int32_t answers_two(const platform_hook_arg_t *, int32_t *) { return 2; }
 
 class Hooks : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform_hook_clear();
         g_seen = {};
@@ -64,7 +64,8 @@ TEST_F(Hooks, UnregisteredHookAnswersNonzeroAndCallsNothing) {
 }
 
 TEST_F(Hooks, CallLendsTheListAndReplyAndForwardsTheResult) {
-    ASSERT_EQ(platform_hook_register("ui_hook_provider_info_get_prefix_by_path", recording_hook), 0);
+    ASSERT_EQ(platform_hook_register("ui_hook_provider_info_get_prefix_by_path", recording_hook),
+              0);
     char *prefix = nullptr;
     platform_hook_arg_t args[] = {
         {PH_ARG_PATH, "dc_binary", reinterpret_cast<uintptr_t>("/opt/sbin/routed"), 0},
@@ -107,7 +108,8 @@ TEST_F(Hooks, RegisterCopiesReplacesAndRemoves) {
 
     platform_hook_clear();
     EXPECT_NE(platform_hook_call("other", nullptr, nullptr), 1);
-    ASSERT_EQ(platform_hook_register("other", answers_two), 0) << "the registry works after a clear";
+    ASSERT_EQ(platform_hook_register("other", answers_two), 0)
+        << "the registry works after a clear";
     EXPECT_EQ(platform_hook_call("other", nullptr, nullptr), 2);
 }
 
@@ -127,9 +129,9 @@ TEST_F(Hooks, VcallPacksTheDaemonUrlQuestion) {
     char url[1024];
     const char *daemon_name = "cmdd";
     int32_t reply = 0;
-    ASSERT_EQ(platform_hook_vcall("get_daemon_url", 4, PH_ARG_PTR, "dcp", &record, PH_ARG_PTR, "url",
-                                  url, PH_ARG_INT, "url_size", 1024, PH_ARG_STR, "daemon_name",
-                                  daemon_name, &reply),
+    ASSERT_EQ(platform_hook_vcall("get_daemon_url", 4, PH_ARG_PTR, "dcp", &record, PH_ARG_PTR,
+                                  "url", url, PH_ARG_INT, "url_size", 1024, PH_ARG_STR,
+                                  "daemon_name", daemon_name, &reply),
               0);
     EXPECT_EQ(g_seen.calls, 1);
     EXPECT_EQ(g_seen.reply, &reply);
@@ -179,15 +181,16 @@ TEST_F(Hooks, VcallIntegersKeepTheirSign) {
     }
 }
 
-#define VOREX_ARG(i) PH_ARG_INT, "a" #i, (i) * 10
+#define VOREX_ARG(i) PH_ARG_INT, "a" #i, (i)*10
 TEST_F(Hooks, VcallCountBounds) {
     ASSERT_EQ(platform_hook_register("rec", recording_hook), 0);
     int32_t reply = 0;
-    ASSERT_EQ(platform_hook_vcall("rec", PH_VCALL_MAX_ARGS, VOREX_ARG(0), VOREX_ARG(1), VOREX_ARG(2),
-                                  VOREX_ARG(3), VOREX_ARG(4), VOREX_ARG(5), VOREX_ARG(6), VOREX_ARG(7),
-                                  VOREX_ARG(8), VOREX_ARG(9), VOREX_ARG(10), VOREX_ARG(11),
-                                  VOREX_ARG(12), VOREX_ARG(13), VOREX_ARG(14), VOREX_ARG(15), &reply),
-              0);
+    ASSERT_EQ(
+        platform_hook_vcall("rec", PH_VCALL_MAX_ARGS, VOREX_ARG(0), VOREX_ARG(1), VOREX_ARG(2),
+                            VOREX_ARG(3), VOREX_ARG(4), VOREX_ARG(5), VOREX_ARG(6), VOREX_ARG(7),
+                            VOREX_ARG(8), VOREX_ARG(9), VOREX_ARG(10), VOREX_ARG(11), VOREX_ARG(12),
+                            VOREX_ARG(13), VOREX_ARG(14), VOREX_ARG(15), &reply),
+        0);
     static_assert(PH_VCALL_MAX_ARGS == 16, "the call above passes 16 arguments");
     ASSERT_EQ(g_seen.args.size(), size_t{PH_VCALL_MAX_ARGS} + 1);
     for (int i = 0; i < PH_VCALL_MAX_ARGS; ++i) {

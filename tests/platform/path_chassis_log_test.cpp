@@ -42,17 +42,21 @@ TEST(Chassis, EveryQueryAnswersItsField) {
         Query query;
         int32_t chassis_state_t::*field;
     };
+    // clang-format off
+#define VOREX_QUERY(query, field) {#query, query, &chassis_state_t::field}
     const Case kCases[] = {
-        {"nmchassis_get_protocol_group", nmchassis_get_protocol_group, &chassis_state_t::get_protocol_group},
-        {"nmchassis_is_re_protocol_master", nmchassis_is_re_protocol_master, &chassis_state_t::is_re_protocol_master},
-        {"nmchassis_is_re_protocol_backup", nmchassis_is_re_protocol_backup, &chassis_state_t::is_re_protocol_backup},
-        {"nmchassis_is_re_protocol_blank", nmchassis_is_re_protocol_blank, &chassis_state_t::is_re_protocol_blank},
-        {"nmchassis_is_lcc", nmchassis_is_lcc, &chassis_state_t::is_lcc},
-        {"mcontrol_is_global_chassis", mcontrol_is_global_chassis, &chassis_state_t::is_global_chassis},
-        {"mcontrol_re_is_master", mcontrol_re_is_master, &chassis_state_t::re_is_master},
-        {"mcontrol_re_is_backup", mcontrol_re_is_backup, &chassis_state_t::re_is_backup},
-        {"mcontrol_is_fpc", mcontrol_is_fpc, &chassis_state_t::is_fpc},
+        VOREX_QUERY(nmchassis_get_protocol_group,    get_protocol_group),
+        VOREX_QUERY(nmchassis_is_re_protocol_master, is_re_protocol_master),
+        VOREX_QUERY(nmchassis_is_re_protocol_backup, is_re_protocol_backup),
+        VOREX_QUERY(nmchassis_is_re_protocol_blank,  is_re_protocol_blank),
+        VOREX_QUERY(nmchassis_is_lcc,                is_lcc),
+        VOREX_QUERY(mcontrol_is_global_chassis,      is_global_chassis),
+        VOREX_QUERY(mcontrol_re_is_master,           re_is_master),
+        VOREX_QUERY(mcontrol_re_is_backup,           re_is_backup),
+        VOREX_QUERY(mcontrol_is_fpc,                 is_fpc),
     };
+#undef VOREX_QUERY
+    // clang-format on
     static_assert(sizeof(chassis_state_t) == 9 * sizeof(int32_t));
     for (const Case &c : kCases) EXPECT_EQ(c.query(), 0) << c.name << " answers 0 until set";
     for (const Case &c : kCases) {
@@ -61,7 +65,8 @@ TEST(Chassis, EveryQueryAnswersItsField) {
             chassis_state_t st{};
             st.*c.field = value;
             chassis_state_set(&st);
-            for (const Case &other : kCases) EXPECT_EQ(other.query(), &other == &c ? value : 0) << other.name;
+            for (const Case &other : kCases)
+                EXPECT_EQ(other.query(), &other == &c ? value : 0) << other.name;
         }
     }
     chassis_state_t all{5, 1, 2, 3, 4, 6, 7, 8, 9};
@@ -78,18 +83,21 @@ void record_sink(int32_t level, const char *message) { g_logged.emplace_back(lev
 TEST(Logging, SinkGetsFormattedMessageWithoutLineEnd) {
     g_logged.clear();
     logging_set_sink(record_sink);
-    logging(0, "%s:%s:%d: insist '%s' failed", "dct_parse_dentries", "dc_init_passthru", 42, "x != NULL");
+    logging(0, "%s:%s:%d: insist '%s' failed", "dct_parse_dentries", "dc_init_passthru", 42,
+            "x != NULL");
     logging(3, "plain\n");
     logging(1, "%s", "");
     std::string big(3000, 'L');
     logging(2, "%s!", big.c_str());
     logging(0, nullptr);  // nothing to say
     ASSERT_EQ(g_logged.size(), 4u);
-    EXPECT_EQ(g_logged[0], (std::pair<int32_t, std::string>{
-                               0, "dct_parse_dentries:dc_init_passthru:42: insist 'x != NULL' failed"}));
+    EXPECT_EQ(g_logged[0],
+              (std::pair<int32_t, std::string>{
+                  0, "dct_parse_dentries:dc_init_passthru:42: insist 'x != NULL' failed"}));
     EXPECT_EQ(g_logged[1], (std::pair<int32_t, std::string>{3, "plain"}));
     EXPECT_EQ(g_logged[2], (std::pair<int32_t, std::string>{1, ""}));
-    EXPECT_EQ(g_logged[3], (std::pair<int32_t, std::string>{2, big + "!"})) << "long messages stay whole";
+    EXPECT_EQ(g_logged[3], (std::pair<int32_t, std::string>{2, big + "!"}))
+        << "long messages stay whole";
     logging_set_sink(nullptr);
 }
 

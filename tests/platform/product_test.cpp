@@ -1,16 +1,16 @@
 // The product stand-in: model control and lookups in the built-in or a set table.
+#include "vorex/platform/product.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <set>
 #include <string>
 
-#include "vorex/platform/product.h"
-
 namespace {
 
 class Products : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { product_info_set_table(nullptr, 0); }
 };
 
@@ -51,7 +51,8 @@ TEST_F(Products, LookupIsExact) {
     ASSERT_NE(vx480, nullptr);
     EXPECT_EQ(vx480->id, 10);
     EXPECT_EQ(product_info_by_name_or_desc("VX480 aggregation router"), vx480);
-    for (const char *miss : {"VX480", "vx48", "vx4800", " vx480", "vx480 ", "", "VX480 aggregation"}) {
+    for (const char *miss :
+         {"VX480", "vx48", "vx4800", " vx480", "vx480 ", "", "VX480 aggregation"}) {
         SCOPED_TRACE(miss);
         EXPECT_EQ(product_info_by_name_or_desc(miss), nullptr);
     }

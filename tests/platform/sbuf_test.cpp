@@ -22,9 +22,11 @@ constexpr size_t kTailGuardBytes = kGuardBytes;
 
 // Caller storage of a chosen size and alignment offset, between guard bytes.
 class Storage {
-public:
+  public:
     explicit Storage(size_t size, size_t misalign = 0)
-        : size_(size), offset_(kGuardBytes + misalign), total_(offset_ + size + kTailGuardBytes),
+        : size_(size),
+          offset_(kGuardBytes + misalign),
+          total_(offset_ + size + kTailGuardBytes),
           block_(new unsigned char[total_]) {
         std::memset(block_.get(), kGuard, total_);
     }
@@ -40,7 +42,7 @@ public:
         return true;
     }
 
-private:
+  private:
     size_t size_;
     size_t offset_;
     size_t total_;
@@ -72,11 +74,12 @@ TEST(Sbuf, GrowsPastItsStorageWithoutWritingOutside) {
         size_t misalign;
     };
     constexpr Case kCases[] = {
-        {256, 0}, {256, 1}, {256, 7}, {64, 0}, {48, 3}, {33, 0}, {16, 0},
+        {256, 0}, {256, 1}, {256, 7}, {64, 0}, {48, 3},   {33, 0},   {16, 0},
         {8, 0},   {8, 5},   {1, 0},   {0, 0},  {1024, 0}, {4096, 9},
     };
     for (const Case &c : kCases) {
-        SCOPED_TRACE("size " + std::to_string(c.size) + " misaligned by " + std::to_string(c.misalign));
+        SCOPED_TRACE("size " + std::to_string(c.size) + " misaligned by " +
+                     std::to_string(c.misalign));
         Storage storage(c.size, c.misalign);
         sbuf_t *h = nullptr;
         ASSERT_EQ(sbuf_init_buf(&h, storage.data(), storage.size()), 0);
@@ -163,6 +166,23 @@ TEST(Sbuf, NullArgumentsAreRefused) {
     EXPECT_EQ(str(h), "kept");
     sbuf_cleanup(&h);
     EXPECT_TRUE(storage.guards_intact());
+}
+
+TEST(Sbuf, FailedFormattingLeavesTheTextAlone) {
+    const wchar_t unencodable[] = {0xe9, 0};
+    for (size_t size : {256u, 8u}) {
+        SCOPED_TRACE(size);
+        Storage storage(size);
+        sbuf_t *h = nullptr;
+        ASSERT_EQ(sbuf_init_buf(&h, storage.data(), storage.size()), 0);
+        ASSERT_EQ(sbuf_append(h, "kept"), 4);
+        EXPECT_EQ(sbuf_append(h, "more%ls", unencodable), -1);
+        EXPECT_EQ(str(h), "kept");
+        EXPECT_EQ(sbuf_append(h, "!"), 1) << "the buffer goes on working";
+        EXPECT_EQ(str(h), "kept!");
+        sbuf_cleanup(&h);
+        EXPECT_TRUE(storage.guards_intact());
+    }
 }
 
 TEST(Sbuf, ReusedStorageStartsEmptyAgain) {

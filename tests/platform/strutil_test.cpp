@@ -1,4 +1,6 @@
 // strupper, strcreplace and snprintf_safe: results, bounds and terminators.
+#include "vorex/platform/strutil.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -6,8 +8,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-
-#include "vorex/platform/strutil.h"
 
 namespace {
 
@@ -22,13 +22,13 @@ TEST(SnprintfSafe, ReturnsWhatItStoredAndStaysInBounds) {
         std::string_view stored;
     };
     constexpr Case kCases[] = {
-        {16, "abc", 3, "abc"},   // fits
-        {4, "abc", 3, "abc"},    // fits exactly with its NUL
-        {3, "abc", 2, "ab"},     // cut by one
-        {2, "abcdef", 1, "a"},   //
-        {1, "abc", 0, ""},       // room for the NUL only
-        {1, "", 0, ""},          //
-        {8, "", 0, ""},          //
+        {16, "abc", 3, "abc"},  // fits
+        {4, "abc", 3, "abc"},   // fits exactly with its NUL
+        {3, "abc", 2, "ab"},    // cut by one
+        {2, "abcdef", 1, "a"},  //
+        {1, "abc", 0, ""},      // room for the NUL only
+        {1, "", 0, ""},         //
+        {8, "", 0, ""},         //
         {5, "hello world", 4, "hell"},
     };
     for (const Case &c : kCases) {
@@ -72,6 +72,15 @@ TEST(SnprintfSafe, AdvancingByTheResultNeverPassesTheEnd) {
     }
 }
 
+// A wide character that the C locale cannot encode makes the formatting fail.
+TEST(SnprintfSafe, EncodingErrorStoresTheEmptyText) {
+    const wchar_t unencodable[] = {0xe9, 0};
+    char buf[16];
+    std::memset(buf, kGuard, sizeof buf);
+    EXPECT_EQ(snprintf_safe(buf, sizeof buf, "ab%lscd", unencodable), 0);
+    EXPECT_STREQ(buf, "");
+}
+
 TEST(SnprintfSafe, LongOutputIsCutNotCounted) {
     std::string big(5000, 'x');
     char buf[100];
@@ -95,7 +104,7 @@ TEST(Strupper, WholeTextOrFirstCharacter) {
         {"9lives", 0, "9lives"},
         {"", 0, ""},
         {"caf\xc3\xa9", 1, "CAF\xc3\xa9"},  // only ASCII letters change
-        {"`az{@AZ[", 1, "`AZ{@AZ["},         // the neighbours of the letter ranges stay
+        {"`az{@AZ[", 1, "`AZ{@AZ["},        // the neighbours of the letter ranges stay
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.in);

@@ -1,0 +1,56 @@
+// Questions put to the daemon table beyond the plain lookups.
+#include <cstring>
+
+#include "daemon/table_slots.h"
+#include "vorex/daemon_control.h"
+
+namespace {
+
+bool same_text(const char *text, const char *name) noexcept {
+    return text && std::strcmp(text, name) == 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+VOREX_API int32_t daemon_control_name_to_index(const char *name) {
+    (void)daemon_control_init();
+    if (!name) return 0;
+    const int32_t slots = vorex::queries::table_slots();
+    for (int32_t i = 0; i < slots; ++i) {
+        if (dct_name_cmp(dct_table[i], name)) return i;
+    }
+    // Index 0 is also DAE_NONE's place: "no such daemon" and "the none daemon" look alike.
+    return 0;
+}
+
+VOREX_API dct_t *daemon_control_find_ext_number(int32_t id) {
+    (void)daemon_control_init();
+    const int32_t slots = vorex::queries::table_slots();
+    for (int32_t i = 0; i < slots; ++i) {
+        dct_t *d = dct_table[i];
+        if (d && d->dc_ext_id == id) return d;
+    }
+    return nullptr;
+}
+
+VOREX_API int32_t dct_name_cmp(const dct_t *d, const char *name) {
+    if (!d || !name) return 0;
+    return same_text(d->dc_tag, name) || same_text(d->dc_alias, name);
+}
+
+VOREX_API int32_t dct_is_dds(const dct_t *d) { return d && same_text(d->dc_tag, "cmdd"); }
+
+VOREX_API int32_t dct_daemon_unsupported(const char *name) {
+    if (!name) return 0;
+    int32_t n = dct_unsupported_count;
+    if (n > DCT_TABLE_SIZE) n = DCT_TABLE_SIZE;
+    // The list is filled in order, so the first empty entry ends it.
+    for (int32_t i = 0; i < n && dct_unsupported_daemons[i]; ++i) {
+        if (std::strcmp(dct_unsupported_daemons[i], name) == 0) return 1;
+    }
+    return 0;
+}
+
+}  // extern "C"

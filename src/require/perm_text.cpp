@@ -1,0 +1,87 @@
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "require/perm_names.h"
+#include "require/require_rows.h"
+
+namespace vorex::require {
+
+namespace {
+
+char error_name[kErrorNameSize];
+char unmatched_names[kUnmatchedNamesSize];
+
+// Appends to a fixed buffer, cutting what does not fit; the text stays terminated.
+class BoundedText {
+public:
+    BoundedText(char *buf, size_t size) : buf_(buf), size_(size) { buf_[0] = '\0'; }
+    void append(std::string_view s) {
+        const size_t n = std::min(s.size(), size_ - 1 - length_);
+        std::memcpy(buf_ + length_, s.data(), n);
+        length_ += n;
+        buf_[length_] = '\0';
+    }
+    bool empty() const { return length_ == 0; }
+
+private:
+    char *buf_;
+    size_t size_;
+    size_t length_ = 0;
+};
+
+// The mask one name adds: "all" loads the table if need be, since a caller that
+// starts a text with it may not have loaded it yet.
+bool name_bits(std::string_view name, uint64_t &mask) {
+    if (name == kAllKeyword) {
+        require_init();
+        mask |= REQ_ALL_BIT;
+        return true;
+    }
+    const int32_t row = find_row(name);
+    if (row < 0 || row >= REQUIRE_MAX) return false;
+    mask |= row_bit(row);
+    return true;
+}
+
+}  // namespace
+
+}  // namespace vorex::require
+
+using namespace vorex::require;
+
+const char *require_set_permbits(const char *text, uint64_t *mask) {
+    uint64_t bits = 0;
+    bool matched = true;
+    for_each_name(text ? text : "", kSetSeparators, [&](std::string_view name) {
+        if (name_bits(name, bits)) return true;
+        matched = false;
+        BoundedText(error_name, sizeof error_name).append(name);
+        return false;
+    });
+    if (!matched) return error_name;
+    if (mask) *mask = bits;
+    return nullptr;
+}
+
+int32_t require_get_permbits(const char *text, const char **unmatched, uint64_t *mask) {
+    uint64_t bits = 0;
+    BoundedText names(unmatched_names, sizeof unmatched_names);
+    for_each_name(text ? text : "", kGetSeparators, [&](std::string_view name) {
+        if (!name_bits(name, bits)) {
+            names.append(" ");
+            names.append(name);
+        }
+        return true;
+    });
+    if (mask) *mask = bits;
+    if (unmatched) *unmatched = names.empty() ? nullptr : unmatched_names;
+    return 1;
+}
+
+int32_t require_is_set(const char *text, uint64_t mask) {
+    if (!text) return 0;
+    uint64_t granted = 0;
+    if (require_set_permbits(text, &granted)) return 0;
+    return (granted & mask) == mask ? 1 : 0;
+}

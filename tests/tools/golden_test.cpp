@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct Case {
     const char *name;  // also the expected file: expected/<name>.txt
     std::vector<std::string> args;
 };
+
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
 const std::string kTree = "--root=@DATA@/tools/tree";
 const std::string kCheck = "@DATA@/tools/check/";
@@ -42,7 +45,7 @@ const Case kCases[] = {
     {"perms_encode",             {kTree, "perms", "encode", "0x80000000000000a1"}},
     {"perms_encode_decimal",     {kTree, "perms", "encode", "6"}},
     {"perms_decode",             {kTree, "perms", "decode", "view,if,bogus"}},
-    {"perms_test_granted",       {kTree, "perms", "test", "view secret-control", "0x9"}},
+    {"perms_test_granted",       {kTree, "perms", "test", "view secret-control", "0x11"}},
     {"perms_test_denied",        {kTree, "perms", "test", "view", "0x3"}},
     {"perms_test_unmatched",     {kTree, "perms", "test", "view nosuch", "0x1"}},
     {"check_tree",               {kTree, "check"}},

@@ -114,6 +114,7 @@ struct PermissionName {
     std::string value;
     Place place;
     int row;
+    const char *kind;  // "name", "alias"
 };
 
 }  // namespace
@@ -381,16 +382,17 @@ private:
         if (r.alias) claim_permission(r.alias->value, r.alias->place, row, "permission alias ");
         if (r.constant) check_permission_constant(r);
         rows_ += r.configure ? 2 : 1;
-        if (r.name) permission_names_.push_back({r.name->value, r.name->place, row});
-        if (r.name && r.configure) permission_names_.push_back({r.name->value + "-control", r.name->place, row + 1});
-        if (r.alias) permission_names_.push_back({r.alias->value, r.alias->place, row});
+        if (r.name) permission_names_.push_back({r.name->value, r.name->place, row, "name"});
+        if (r.name && r.configure)
+            permission_names_.push_back({r.name->value + "-control", r.name->place, row + 1, "name"});
+        if (r.alias) permission_names_.push_back({r.alias->value, r.alias->place, row, "alias"});
     }
 
     void claim_permission(const std::string &value, const Place &at, int row, const char *what) {
         for (const PermissionName &o : permission_names_) {
             if (o.value != value || o.row == row) continue;
-            diags_.error(at, what + quoted(value) + " is already defined at " + at_text(o.place) + " (row " +
-                                 std::to_string(o.row) + ")");
+            diags_.error(at, what + quoted(value) + " is already defined at " + at_text(o.place) + " (the " +
+                                 o.kind + " of row " + std::to_string(o.row) + ")");
             return;
         }
     }

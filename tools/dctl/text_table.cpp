@@ -116,7 +116,7 @@ std::string text_value(const Value &v, std::string_view list_separator) {
         std::snprintf(buf, sizeof buf, "0x%0*" PRIx64, v.digits, v.bits);
         return buf;
     }
-    case Value::Kind::kText: return text_escape(v.text);
+    case Value::Kind::kText: return v.text.empty() ? "\"\"" : text_escape(v.text);  // "-" is for absent
     case Value::Kind::kWords:
     case Value::Kind::kLines: {
         if (v.items.empty()) return "-";

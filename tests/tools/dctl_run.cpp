@@ -63,12 +63,14 @@ Run run_dctl(const std::vector<std::string> &args) {
 }
 
 std::string portable(std::string text) {
-    return replace_all(replace_all(std::move(text), VOREX_TEST_DATA_DIR, "@DATA@"), VOREX_SOURCE_DIR, "@SRC@");
+    return replace_all(replace_all(std::move(text), VOREX_TEST_DATA_DIR, "@DATA@"),
+                       VOREX_SOURCE_DIR, "@SRC@");
 }
 
 std::string transcript(const std::vector<std::string> &args, const Run &run) {
     std::string t = "$ dctl";
-    for (const std::string &a : args) t += " " + (a.find_first_of(" ,") == std::string::npos ? a : "'" + a + "'");
+    for (const std::string &a : args)
+        t += " " + (a.find_first_of(" ,") == std::string::npos ? a : "'" + a + "'");
     t += "\n" + portable(run.out);
     if (!run.err.empty()) t += "--- stderr\n" + portable(run.err);
     t += "--- exit " + std::to_string(run.status) + "\n";

@@ -84,7 +84,8 @@ class Golden : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Golden, MatchesTranscript) {
     const Case &c = GetParam();
-    std::string expected_path = std::string(VOREX_TEST_DATA_DIR) + "/tools/expected/" + c.name + ".txt";
+    std::string expected_path =
+        std::string(VOREX_TEST_DATA_DIR) + "/tools/expected/" + c.name + ".txt";
     std::string actual = dctl::test::transcript(c.args, dctl::test::run_dctl(c.args));
     if (std::getenv("DCTL_UPDATE_GOLDEN")) {
         std::ofstream(expected_path, std::ios::binary | std::ios::trunc) << actual;
@@ -94,6 +95,8 @@ TEST_P(Golden, MatchesTranscript) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dctl, Golden, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case> &info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -13,11 +13,14 @@
 namespace {
 
 TEST(EditDistance, CountsEachKindOfEditOnce) {
-    struct Case { std::string_view a, b; size_t d; };
+    struct Case {
+        std::string_view a, b;
+        size_t d;
+    };
     constexpr Case kCases[] = {
-        {"binary", "binary", 0}, {"binray", "binary", 1}, {"binar", "binary", 1},
+        {"binary", "binary", 0},  {"binray", "binary", 1}, {"binar", "binary", 1},
         {"binaryy", "binary", 1}, {"bimary", "binary", 1}, {"", "abc", 3},
-        {"abc", "", 3}, {"ab", "ba", 1}, {"kitten", "sitting", 3},
+        {"abc", "", 3},           {"ab", "ba", 1},         {"kitten", "sitting", 3},
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(std::string(c.a) + " / " + std::string(c.b));
@@ -27,14 +30,19 @@ TEST(EditDistance, CountsEachKindOfEditOnce) {
 }
 
 TEST(NearestName, SuggestsOnlyPlausibleSlips) {
-    const std::vector<std::string_view> names = {"binary", "config", "name", "pid", "pid-name", "mode-protocol-master"};
-    struct Case { std::string_view word, want; };
+    const std::vector<std::string_view> names = {"binary", "config",   "name",
+                                                 "pid",    "pid-name", "mode-protocol-master"};
+    struct Case {
+        std::string_view word, want;
+    };
     constexpr Case kCases[] = {
-        {"binray", "binary"}, {"confg", "config"}, {"mode-protocl-master", "mode-protocol-master"},
+        {"binray", "binary"},
+        {"confg", "config"},
+        {"mode-protocl-master", "mode-protocol-master"},
         {"pid-nmae", "pid-name"},
-        {"binary", ""},       // itself: nothing to suggest
-        {"vendor-notes", ""}, // nothing near
-        {"pd", ""},           // one edit is half of a two-letter word: too far
+        {"binary", ""},        // itself: nothing to suggest
+        {"vendor-notes", ""},  // nothing near
+        {"pd", ""},            // one edit is half of a two-letter word: too far
         {"", ""},
     };
     for (const Case &c : kCases) {
@@ -45,18 +53,20 @@ TEST(NearestName, SuggestsOnlyPlausibleSlips) {
 }
 
 TEST(JsonQuote, KeepsTheDocumentValidForAnyBytes) {
-    struct Case { std::string_view in, out; };
+    struct Case {
+        std::string_view in, out;
+    };
     const Case kCases[] = {
         {"plain", "\"plain\""},
         {"q\"b\\", "\"q\\\"b\\\\\""},
         {"a\nb\tc\r", "\"a\\nb\\tc\\r\""},
         {std::string_view("\x01\x1f\x7f", 3), "\"\\u0001\\u001f\\u007f\""},
-        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},          // UTF-8 stays
+        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},  // UTF-8 stays
         {"\xe2\x82\xac", "\"\xe2\x82\xac\""},
-        {"\xff", "\"\\ufffd\""},                      // not UTF-8
-        {"\xc3", "\"\\ufffd\""},                      // cut sequence
-        {"\xc0\xaf", "\"\\ufffd\\ufffd\""},           // overlong
-        {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""}, // surrogate
+        {"\xff", "\"\\ufffd\""},                        // not UTF-8
+        {"\xc3", "\"\\ufffd\""},                        // cut sequence
+        {"\xc0\xaf", "\"\\ufffd\\ufffd\""},             // overlong
+        {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},  // surrogate
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(std::string(c.out));

@@ -68,8 +68,8 @@ TEST(DctlTables, CheckKnowsEveryTagOfBothFieldMaps) {
     for (const field_map_t *row = require_field_map; row->tag; ++row) {
         std::string_view tag = row->tag;
         if (tag == "require-entry") continue;
-        file += "<" + std::string(tag) + ">" + (tag == "constant" ? "REQ_EDIT" : sample_text(tag)) + "</" +
-                std::string(tag) + ">";
+        file += "<" + std::string(tag) + ">" + (tag == "constant" ? "REQ_EDIT" : sample_text(tag)) +
+                "</" + std::string(tag) + ">";
     }
     file += "</require-entry></require-table></definitions>\n";
     tree.write("all.dml", file);
@@ -91,7 +91,8 @@ TEST(DctlTables, DefaultRootIsTheSampleTreeInTheBuildTree) {
 TEST(DctlTables, AnUnreadableFileIsAnErrorNotAnEmptyTable) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     vorex::test::TempTree tree;
-    tree.write("usr/lib/dd/base.dml", "<daemon-table><daemon-entry><name>tstd</name></daemon-entry></daemon-table>");
+    tree.write("usr/lib/dd/base.dml",
+               "<daemon-table><daemon-entry><name>tstd</name></daemon-entry></daemon-table>");
     ASSERT_EQ(chmod(tree.path("usr/lib/dd/base.dml").c_str(), 0), 0);
     dctl::test::Run r = dctl::test::run_dctl({"--root", tree.root(), "list"});
     EXPECT_EQ(r.status, 1);

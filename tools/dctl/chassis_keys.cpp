@@ -31,7 +31,8 @@ constexpr StateKey kStateKeys[] = {
     {"fpc",              &chassis_state_t::is_fpc                       },
 };
 // clang-format on
-static_assert(std::size(kStateKeys) * sizeof(int32_t) == sizeof(chassis_state_t), "one key per state query");
+static_assert(std::size(kStateKeys) * sizeof(int32_t) == sizeof(chassis_state_t),
+              "one key per state query");
 
 int32_t parse_answer(std::string_view key, const std::string &text) {
     errno = 0;
@@ -51,12 +52,15 @@ chassis_state_t parse_state(const std::string &text) {
         std::string_view item = rest.substr(0, rest.find(','));
         rest.remove_prefix(std::min(rest.size(), item.size() + 1));
         size_t eq = item.find('=');
-        if (eq == std::string_view::npos) usage_error("--state: '" + std::string(item) + "' is not KEY=NUMBER");
+        if (eq == std::string_view::npos)
+            usage_error("--state: '" + std::string(item) + "' is not KEY=NUMBER");
         std::string_view key = item.substr(0, eq);
         const StateKey *row = nullptr;
         for (const StateKey &k : kStateKeys)
             if (k.key == key) row = &k;
-        if (!row) usage_error("--state: unknown key '" + std::string(key) + "' (keys: " + state_keys_help() + ")");
+        if (!row)
+            usage_error("--state: unknown key '" + std::string(key) +
+                        "' (keys: " + state_keys_help() + ")");
         st.*(row->field) = parse_answer(key, std::string(item.substr(eq + 1)));
     }
     return st;
@@ -64,7 +68,8 @@ chassis_state_t parse_state(const std::string &text) {
 
 std::vector<std::string> state_words(const chassis_state_t &state) {
     std::vector<std::string> words;
-    for (const StateKey &k : kStateKeys) words.push_back(std::string(k.key) + "=" + std::to_string(state.*(k.field)));
+    for (const StateKey &k : kStateKeys)
+        words.push_back(std::string(k.key) + "=" + std::to_string(state.*(k.field)));
     return words;
 }
 

@@ -23,14 +23,16 @@ struct FbufCloser {
 };
 
 class Walk {
-public:
-    Walk(const std::string &path, ElementSink &sink, Diagnostics &diags) : path_(path), sink_(sink), diags_(diags) {}
+  public:
+    Walk(const std::string &path, ElementSink &sink, Diagnostics &diags)
+        : path_(path), sink_(sink), diags_(diags) {}
 
     WalkResult run() {
         errno = 0;
         std::unique_ptr<fbuf_t, FbufCloser> fb(fbuf_open(path_.c_str()));
         if (!fb) {
-            diags_.error({path_, 0, 0}, std::string("cannot read the file: ") + (errno ? std::strerror(errno) : "no input"));
+            diags_.error({path_, 0, 0}, std::string("cannot read the file: ") +
+                                            (errno ? std::strerror(errno) : "no input"));
             return result_;
         }
         result_.opened = true;
@@ -41,7 +43,7 @@ public:
         return result_;
     }
 
-private:
+  private:
     struct RootState {
         bool found = false;
         bool done = false;
@@ -71,13 +73,17 @@ private:
             return false;
         }
         switch (event) {
-        case XML_EV_OPEN: return open(name, false);
-        case XML_EV_EMPTY: return open(name, true);
-        case XML_EV_CLOSE: return close(name);
-        case XML_EV_TEXT:
-            if (!stack_.empty()) stack_.back().text = name ? std::string(name) : std::string();
-            return true;
-        default: return true;
+            case XML_EV_OPEN:
+                return open(name, false);
+            case XML_EV_EMPTY:
+                return open(name, true);
+            case XML_EV_CLOSE:
+                return close(name);
+            case XML_EV_TEXT:
+                if (!stack_.empty()) stack_.back().text = name ? std::string(name) : std::string();
+                return true;
+            default:
+                return true;
         }
     }
 
@@ -90,13 +96,15 @@ private:
         for (int s = 0; s < 2; ++s) {
             if (active(s) && stack_.size() - roots_[s].depth >= kLevelsBelowRoot) {
                 diags_.error(at, "nesting too deep: " + tag_text(name) + " is more than " +
-                                     std::to_string(kLevelsBelowRoot) + " levels below <" + std::string(kRootTag[s]) +
+                                     std::to_string(kLevelsBelowRoot) + " levels below <" +
+                                     std::string(kRootTag[s]) +
                                      ">; the library stops reading the file here");
                 return false;
             }
         }
         if (stack_.size() >= kLevelsOutside) {
-            diags_.error(at, "nesting too deep: more than " + std::to_string(kLevelsOutside) + " levels");
+            diags_.error(
+                at, "nesting too deep: more than " + std::to_string(kLevelsOutside) + " levels");
             return false;
         }
         Element e;
@@ -113,8 +121,11 @@ private:
                 diags_.warning(at, "a second <" + e.tag + "> in the file is not read");
             }
         }
-        if (empty && (e.tag == kRootTag[0] || e.tag == kRootTag[1]) && !active(e.tag == kRootTag[0] ? 0 : 1))
-            diags_.warning(at, "<" + e.tag + "/> is written as an empty element; the library looks for an opening tag and reads nothing of it");
+        if (empty && (e.tag == kRootTag[0] || e.tag == kRootTag[1]) &&
+            !active(e.tag == kRootTag[0] ? 0 : 1))
+            diags_.warning(at, "<" + e.tag +
+                                   "/> is written as an empty element; the library looks for an "
+                                   "opening tag and reads nothing of it");
         e.in_daemons = active(0) && !(e.tag == kRootTag[0] && stack_.size() + 1 == roots_[0].depth);
         e.in_require = active(1) && !(e.tag == kRootTag[1] && stack_.size() + 1 == roots_[1].depth);
         sink_.element_open(e, stack_);
@@ -129,14 +140,16 @@ private:
     bool close(const char *name) {
         Place at = here();
         if (stack_.empty()) {
-            diags_.error(at, "closing tag " + tag_text(name ? name : "", "/") + " without an open element");
+            diags_.error(
+                at, "closing tag " + tag_text(name ? name : "", "/") + " without an open element");
             return true;
         }
         if (name && stack_.back().tag != name) {
             const Element &open = stack_.back();
-            diags_.error(at, "closing tag " + tag_text(name, "/") + " does not match " + tag_text(open.tag) + " opened at " +
-                                 std::to_string(open.place.line) + ":" + std::to_string(open.place.column) +
-                                 section_note());
+            diags_.error(at, "closing tag " + tag_text(name, "/") + " does not match " +
+                                 tag_text(open.tag) + " opened at " +
+                                 std::to_string(open.place.line) + ":" +
+                                 std::to_string(open.place.column) + section_note());
             if (inside_section()) return false;
             // Outside the sections nobody reads the file; recover at the element it closes.
             for (size_t i = stack_.size(); i-- > 0;) {
@@ -161,13 +174,15 @@ private:
 
     void finish(int32_t error) {
         if (error != XML_ERR_NONE) {
-            diags_.error(here(), std::string("malformed XML: ") + xml_error_text(error) +
-                                     (inside_section() ? "; the file is not read past this point" : ""));
+            diags_.error(here(),
+                         std::string("malformed XML: ") + xml_error_text(error) +
+                             (inside_section() ? "; the file is not read past this point" : ""));
             return;
         }
         if (!stack_.empty()) {
             const Element &open = stack_.back();
-            diags_.error(open.place, tag_text(open.tag) + " is not closed before the end of the file" +
+            diags_.error(open.place, tag_text(open.tag) +
+                                         " is not closed before the end of the file" +
                                          (inside_section() ? "; what it holds is not loaded" : ""));
         }
     }

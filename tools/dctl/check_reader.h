@@ -24,7 +24,7 @@ struct Element {
 };
 
 class ElementSink {
-public:
+  public:
     virtual ~ElementSink() = default;
     // stack: the open elements around it, outermost first (the element itself excluded).
     virtual void element_open(const Element &e, const std::vector<Element> &stack) = 0;

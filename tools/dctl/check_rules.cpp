@@ -57,7 +57,8 @@ struct Named {
 std::vector<std::string_view> map_tags(const field_map_t *map) {
     std::vector<std::string_view> tags;
     for (const field_map_t *row = map; row->tag; ++row)
-        if (std::ranges::find(tags, std::string_view(row->tag)) == tags.end()) tags.emplace_back(row->tag);
+        if (std::ranges::find(tags, std::string_view(row->tag)) == tags.end())
+            tags.emplace_back(row->tag);
     return tags;
 }
 
@@ -70,7 +71,8 @@ std::vector<std::string_view> product_names() {
 
 std::vector<std::string_view> ext_id_names() {
     std::vector<std::string_view> names;
-    for (const ext_id_map_t *row = vorex_ext_id_map; row->name; ++row) names.emplace_back(row->name);
+    for (const ext_id_map_t *row = vorex_ext_id_map; row->name; ++row)
+        names.emplace_back(row->name);
     return names;
 }
 
@@ -97,7 +99,7 @@ struct DaemonEntry {
 
 struct Daemon {
     Named tag;
-    Named alias;           // place of the entry when the alias is derived
+    Named alias;  // place of the entry when the alias is derived
     bool alias_derived = false;
     std::optional<Named> constant;
     ProductSet products;
@@ -120,7 +122,7 @@ struct PermissionName {
 }  // namespace
 
 class DefinitionRules : public ElementSink {
-public:
+  public:
     explicit DefinitionRules(Diagnostics &diags)
         : diags_(diags),
           daemon_tags_(map_tags(daemon_field_map)),
@@ -138,13 +140,15 @@ public:
         if (e.tag == "daemon-entry") {
             open_daemon(e, stack);
         } else if (e.in_daemons && !daemons_.empty() && unknown(daemon_tags_, e, stack)) {
-            diags_.warning(e.place, "unknown element " + tag_text(e.tag) + " in <daemon-entry> is ignored" +
+            diags_.warning(e.place, "unknown element " + tag_text(e.tag) +
+                                        " in <daemon-entry> is ignored" +
                                         suggestion(e.tag, daemon_tags_));
         }
         if (e.tag == "require-entry") {
             open_require(e, stack);
         } else if (e.in_require && !requires_.empty() && unknown(require_tags_, e, stack)) {
-            diags_.warning(e.place, "unknown element " + tag_text(e.tag) + " in <require-entry> is ignored" +
+            diags_.warning(e.place, "unknown element " + tag_text(e.tag) +
+                                        " in <require-entry> is ignored" +
                                         suggestion(e.tag, require_tags_));
         }
     }
@@ -159,7 +163,8 @@ public:
             }
         }
         if (e.in_require && !requires_.empty()) {
-            if (e.tag == "require-entry" && !e.empty_tag && stack.size() == requires_.back().depth) {
+            if (e.tag == "require-entry" && !e.empty_tag &&
+                stack.size() == requires_.back().depth) {
                 close_require(requires_.back());
                 requires_.pop_back();
             } else {
@@ -168,11 +173,14 @@ public:
         }
     }
 
-private:
+  private:
     // Only the outermost unknown element is reported: what lies inside it is
     // the same mistake (known elements inside it still fill the entry).
-    static bool unknown(const std::vector<std::string_view> &tags, const Element &e, const std::vector<Element> &stack) {
-        auto known = [&](const std::string &tag) { return std::ranges::find(tags, tag) != tags.end(); };
+    static bool unknown(const std::vector<std::string_view> &tags, const Element &e,
+                        const std::vector<Element> &stack) {
+        auto known = [&](const std::string &tag) {
+            return std::ranges::find(tags, tag) != tags.end();
+        };
         return !known(e.tag) && (stack.empty() || known(stack.back().tag));
     }
 
@@ -196,10 +204,14 @@ private:
     void daemon_value(DaemonEntry &d, const Element &e) {
         if (!e.text) return;  // the value parsers store nothing without text
         std::string value = trimmed(*e.text);
-        if (e.tag == "name") d.tag = Named{value, e.place};
-        else if (e.tag == "ui-name") d.alias = Named{value, e.place};
-        else if (e.tag == "constant") d.constant = Named{value, e.place};
-        else if (e.tag == "external-id") check_ext_id(value, e.place);
+        if (e.tag == "name")
+            d.tag = Named{value, e.place};
+        else if (e.tag == "ui-name")
+            d.alias = Named{value, e.place};
+        else if (e.tag == "constant")
+            d.constant = Named{value, e.place};
+        else if (e.tag == "external-id")
+            check_ext_id(value, e.place);
         else if (e.tag == "product") {
             d.has_products = true;
             d.products |= product_list(*e.text, e.place);
@@ -219,7 +231,8 @@ private:
                 if (const product_info_t *p = product_info_by_name_or_desc(token.c_str())) {
                     if (p->id < kProductIds) set.set(p->id);
                 } else {
-                    diags_.warning(at, "unknown product " + quoted(token) + suggestion(token, products_));
+                    diags_.warning(
+                        at, "unknown product " + quoted(token) + suggestion(token, products_));
                 }
             }
             if (cut == std::string_view::npos) break;
@@ -239,7 +252,8 @@ private:
                                    std::to_string(std::atoi(value.c_str())));
             return;
         }
-        diags_.error(at, "external id " + quoted(value) + " is not in the identifier map; the daemon gets id 0" +
+        diags_.error(at, "external id " + quoted(value) +
+                             " is not in the identifier map; the daemon gets id 0" +
                              suggestion(value, ext_ids_));
     }
 
@@ -282,8 +296,9 @@ private:
     void check_reserved(const Named &constant) {
         ReservedAnswer r = reserved_constant(constant.value);
         if (r.known && !r.index)
-            diags_.warning(constant.place, "constant " + quoted(constant.value) +
-                                               " is not a reserved daemon constant; it does not move the daemon");
+            diags_.warning(constant.place,
+                           "constant " + quoted(constant.value) +
+                               " is not a reserved daemon constant; it does not move the daemon");
     }
 
     // Daemons whose products do not meet never share a table, so their names may.
@@ -296,24 +311,33 @@ private:
                 bool same_tag = o.tag.value == n.tag.value;
                 std::string text = "daemon tag " + quoted(n.tag.value) + " is already defined at " +
                                    at_text(same_tag ? o.tag.place : o.alias.place) +
-                                   (same_tag ? "" : o.alias_derived ? " (as a derived ui-name)" : " (as a ui-name)");
-                if (!same_tag && o.alias_derived) diags_.warning(n.tag.place, text);
-                else diags_.error(n.tag.place, text);
+                                   (same_tag          ? ""
+                                    : o.alias_derived ? " (as a derived ui-name)"
+                                                      : " (as a ui-name)");
+                if (!same_tag && o.alias_derived)
+                    diags_.warning(n.tag.place, text);
+                else
+                    diags_.error(n.tag.place, text);
             }
             if (!alias_done && n.alias.value != n.tag.value &&
                 (o.tag.value == n.alias.value || o.alias.value == n.alias.value)) {
                 alias_done = true;
-                std::string text = std::string(n.alias_derived ? "derived ui-name " : "ui-name ") +
-                                   quoted(n.alias.value) + " is already defined at " +
-                                   at_text(o.tag.value == n.alias.value ? o.tag.place : o.alias.place);
+                std::string text =
+                    std::string(n.alias_derived ? "derived ui-name " : "ui-name ") +
+                    quoted(n.alias.value) + " is already defined at " +
+                    at_text(o.tag.value == n.alias.value ? o.tag.place : o.alias.place);
                 // A clash of names nobody wrote is worth a look, not a failed check.
-                if (n.alias_derived || o.alias_derived) diags_.warning(n.alias.place, text);
-                else diags_.error(n.alias.place, text);
+                if (n.alias_derived || o.alias_derived)
+                    diags_.warning(n.alias.place, text);
+                else
+                    diags_.error(n.alias.place, text);
             }
-            if (!constant_done && n.constant && o.constant && n.constant->value == o.constant->value) {
+            if (!constant_done && n.constant && o.constant &&
+                n.constant->value == o.constant->value) {
                 constant_done = true;
                 diags_.error(n.constant->place, "reserved constant " + quoted(n.constant->value) +
-                                                    " is already used at " + at_text(o.constant->place));
+                                                    " is already used at " +
+                                                    at_text(o.constant->place));
             }
         }
     }
@@ -325,21 +349,24 @@ private:
         if (overflow.none() || table_full_reported_) return;
         table_full_reported_ = true;
         diags_.error(at, "more than " + std::to_string(DCT_MAX_DAEMONS) + " daemons on product " +
-                             product_label(overflow) + ": the table is full, this daemon and later ones are dropped");
+                             product_label(overflow) +
+                             ": the table is full, this daemon and later ones are dropped");
     }
 
     // ---- require entries ----
 
     void open_require(const Element &e, const std::vector<Element> &stack) {
         if (!e.in_require) {
-            diags_.warning(e.place, "<require-entry> outside the first <require-table> is not read");
+            diags_.warning(e.place,
+                           "<require-entry> outside the first <require-table> is not read");
             return;
         }
         if (require_stopped_) return;
         if (rows_ >= REQUIRE_MAX) {
             require_stopped_ = true;
             diags_.error(e.place, "more than " + std::to_string(REQUIRE_MAX) +
-                                      " permissions: the table is full, this entry and the rest of the file are not read");
+                                      " permissions: the table is full, this entry and the rest of "
+                                      "the file are not read");
             return;
         }
         if (e.empty_tag) {
@@ -353,67 +380,86 @@ private:
     }
 
     void require_value(RequireEntry &r, const Element &e) {
-        if (e.tag == "view") r.view = true;
-        else if (e.tag == "configure") r.configure = true;
+        if (e.tag == "view")
+            r.view = true;
+        else if (e.tag == "configure")
+            r.configure = true;
         if (!e.text) return;
         std::string value = trimmed(*e.text);
-        if (e.tag == "name") r.name = Named{value, e.place};
-        else if (e.tag == "alias") r.alias = Named{value, e.place};
-        else if (e.tag == "help") r.help = Named{value, e.place};
-        else if (e.tag == "constant") r.constant = Named{value, e.place};
+        if (e.tag == "name")
+            r.name = Named{value, e.place};
+        else if (e.tag == "alias")
+            r.alias = Named{value, e.place};
+        else if (e.tag == "help")
+            r.help = Named{value, e.place};
+        else if (e.tag == "constant")
+            r.constant = Named{value, e.place};
     }
 
     void close_require(const RequireEntry &r) {
         int row = rows_;
-        if (!r.name) diags_.error(r.place, "<require-entry> without <name>; name lookups stop at its row and miss every later one");
+        if (!r.name)
+            diags_.error(r.place,
+                         "<require-entry> without <name>; name lookups stop at its row and miss "
+                         "every later one");
         if (!r.help) diags_.warning(r.place, "<require-entry> without <help>");
         if (r.configure && row + 1 >= REQUIRE_MAX) {
-            diags_.error(r.place, "no room for the control row of this configure entry: it would be row " +
-                                      std::to_string(REQUIRE_MAX) + "; the entry stays unsplit");
+            diags_.error(r.place,
+                         "no room for the control row of this configure entry: it would be row " +
+                             std::to_string(REQUIRE_MAX) + "; the entry stays unsplit");
             rows_ = REQUIRE_MAX;
             return;
         }
         if (r.name) {
             if (r.name->value == "all")
-                diags_.warning(r.name->place, "\"all\" is the keyword for every permission; this row cannot be selected by name");
+                diags_.warning(r.name->place,
+                               "\"all\" is the keyword for every permission; this row cannot be "
+                               "selected by name");
             claim_permission(r.name->value, r.name->place, row, "permission name ");
-            if (r.configure) claim_permission(r.name->value + "-control", r.name->place, row + 1, "control-row name ");
+            if (r.configure)
+                claim_permission(r.name->value + "-control", r.name->place, row + 1,
+                                 "control-row name ");
         }
         if (r.alias) claim_permission(r.alias->value, r.alias->place, row, "permission alias ");
         if (r.constant) check_permission_constant(r);
         rows_ += r.configure ? 2 : 1;
         if (r.name) permission_names_.push_back({r.name->value, r.name->place, row, "name"});
         if (r.name && r.configure)
-            permission_names_.push_back({r.name->value + "-control", r.name->place, row + 1, "name"});
+            permission_names_.push_back(
+                {r.name->value + "-control", r.name->place, row + 1, "name"});
         if (r.alias) permission_names_.push_back({r.alias->value, r.alias->place, row, "alias"});
     }
 
     void claim_permission(const std::string &value, const Place &at, int row, const char *what) {
         for (const PermissionName &o : permission_names_) {
             if (o.value != value || o.row == row) continue;
-            diags_.error(at, what + quoted(value) + " is already defined at " + at_text(o.place) + " (the " +
-                                 o.kind + " of row " + std::to_string(o.row) + ")");
+            diags_.error(at, what + quoted(value) + " is already defined at " + at_text(o.place) +
+                                 " (the " + o.kind + " of row " + std::to_string(o.row) + ")");
             return;
         }
     }
 
     void check_permission_constant(const RequireEntry &r) {
         const Named &c = *r.constant;
-        auto known = std::ranges::find(kPermissionConstants, std::string_view(c.value), &PermissionConstant::name);
+        auto known = std::ranges::find(kPermissionConstants, std::string_view(c.value),
+                                       &PermissionConstant::name);
         if (known == std::end(kPermissionConstants)) {
             std::vector<std::string_view> names;
             for (const PermissionConstant &k : kPermissionConstants) names.push_back(k.name);
-            diags_.warning(c.place, "constant " + quoted(c.value) + " binds no permission mask" + suggestion(c.value, names));
+            diags_.warning(c.place, "constant " + quoted(c.value) + " binds no permission mask" +
+                                        suggestion(c.value, names));
         } else if (known->pair && !r.configure) {
-            diags_.error(c.place, "pair constant " + quoted(c.value) +
-                                      " without <configure>: its view and control masks get the wrong rows");
+            diags_.error(c.place,
+                         "pair constant " + quoted(c.value) +
+                             " without <configure>: its view and control masks get the wrong rows");
         } else if (!known->pair && r.configure) {
-            diags_.warning(c.place, "constant " + quoted(c.value) + " on a configure entry binds the control row");
+            diags_.warning(c.place, "constant " + quoted(c.value) +
+                                        " on a configure entry binds the control row");
         }
         for (const Named &o : permission_constants_) {
             if (o.value != c.value) continue;
-            diags_.warning(c.place, "constant " + quoted(c.value) + " is already bound at " + at_text(o.place) +
-                                        "; the later entry wins");
+            diags_.warning(c.place, "constant " + quoted(c.value) + " is already bound at " +
+                                        at_text(o.place) + "; the later entry wins");
             break;
         }
         permission_constants_.push_back(c);
@@ -443,7 +489,8 @@ void Checker::check_file(const std::string &path) {
     rules_->begin_file();
     WalkResult r = walk_definition_file(path, *rules_, diags_);
     if (r.opened && !r.daemons_found && !r.require_found)
-        diags_.warning({path, 0, 0}, "no <daemon-table> or <require-table>: nothing is read from this file");
+        diags_.warning({path, 0, 0},
+                       "no <daemon-table> or <require-table>: nothing is read from this file");
     diags_.sort_from(first);
 }
 

@@ -12,7 +12,7 @@ namespace dctl {
 class DefinitionRules;
 
 class Checker {
-public:
+  public:
     Checker();
     ~Checker();
     Checker(const Checker &) = delete;
@@ -25,7 +25,7 @@ public:
     const Diagnostics &diagnostics() const { return diags_; }
     size_t files() const { return files_; }
 
-private:
+  private:
     Diagnostics diags_;
     std::unique_ptr<DefinitionRules> rules_;
     size_t files_ = 0;

@@ -56,7 +56,8 @@ Options parse_options(int argc, char **argv) {
         const OptionRow *row = find_option(name);
         if (!row) usage_error("unknown option '" + std::string(name) + "' (see dctl --help)");
         if (row->arg.empty()) {
-            if (name.size() != word.size()) usage_error("option " + std::string(name) + " takes no value");
+            if (name.size() != word.size())
+                usage_error("option " + std::string(name) + " takes no value");
             o.*(row->flag) = true;
             continue;
         }
@@ -68,7 +69,8 @@ Options parse_options(int argc, char **argv) {
         } else {
             usage_error("option " + std::string(name) + " needs a value " + std::string(row->arg));
         }
-        if (value.empty()) usage_error("option " + std::string(name) + " needs a value " + std::string(row->arg));
+        if (value.empty())
+            usage_error("option " + std::string(name) + " needs a value " + std::string(row->arg));
         o.*(row->text) = value;
     }
     return o;

@@ -24,7 +24,8 @@ std::vector<std::string> directory_files(const std::string &dir, std::string &wh
         return names;
     }
     while (dirent *e = readdir(d))
-        if (e->d_name[0] != '.' && fnmatch("*.dml", e->d_name, 0) == 0) names.emplace_back(e->d_name);
+        if (e->d_name[0] != '.' && fnmatch("*.dml", e->d_name, 0) == 0)
+            names.emplace_back(e->d_name);
     closedir(d);
     auto rank = [](const std::string &n) { return n == "base.dml" ? 0 : n == "fixed.dml" ? 1 : 2; };
     std::ranges::sort(names, [&](const std::string &a, const std::string &b) {
@@ -40,7 +41,8 @@ std::string diagnostic_lines(const Block &b) {
     std::string out;
     for (const Row &r : b.rows) {
         out += r[0].text;
-        if (r[1].number > 0) out += ":" + std::to_string(r[1].number) + ":" + std::to_string(r[2].number);
+        if (r[1].number > 0)
+            out += ":" + std::to_string(r[1].number) + ":" + std::to_string(r[2].number);
         out += ": " + r[3].text + ": " + r[4].text + "\n";
     }
     return out;
@@ -51,8 +53,9 @@ std::string plural(int64_t n, const char *word) {
 }
 
 std::string summary_line(const Block &b) {
-    return plural(b.fields[0].second.number, "file") + " checked: " + plural(b.fields[1].second.number, "error") +
-           ", " + plural(b.fields[2].second.number, "warning") + "\n";
+    return plural(b.fields[0].second.number, "file") +
+           " checked: " + plural(b.fields[1].second.number, "error") + ", " +
+           plural(b.fields[2].second.number, "warning") + "\n";
 }
 
 }  // namespace
@@ -69,8 +72,10 @@ int cmd_check(Context &ctx, Args args, Report &out) {
         } else if (S_ISDIR(st.st_mode)) {
             std::string why;
             std::vector<std::string> files = directory_files(path, why);
-            if (!why.empty()) checker.report_unreadable(path, "cannot read the directory: " + why);
-            else if (files.empty()) checker.report_unreadable(path, "no definition file (*.dml) in the directory");
+            if (!why.empty())
+                checker.report_unreadable(path, "cannot read the directory: " + why);
+            else if (files.empty())
+                checker.report_unreadable(path, "no definition file (*.dml) in the directory");
             for (const std::string &f : files) checker.check_file(f);
         } else {
             checker.check_file(path);
@@ -80,7 +85,8 @@ int cmd_check(Context &ctx, Args args, Report &out) {
     Block &problems = out.table("problems", {"file", "line", "column", "severity", "message"});
     problems.text_form = diagnostic_lines;
     for (const Diagnostic &d : diags.list())
-        problems.rows.push_back({Value::str(d.place.file), Value::integer(d.place.line), Value::integer(d.place.column),
+        problems.rows.push_back({Value::str(d.place.file), Value::integer(d.place.line),
+                                 Value::integer(d.place.column),
                                  Value::str(d.error ? "error" : "warning"), Value::str(d.message)});
     Block &summary = out.fields("summary");
     summary.text_heading = false;

@@ -13,10 +13,12 @@ int cmd_list(Context &ctx, Args args, Report &out) {
     if (ctx.options.unsupported) {
         Block &t = out.table("unsupported", {"tag"});
         for (int32_t i = 0; i < dct_unsupported_count && i < DCT_TABLE_SIZE; ++i)
-            if (dct_unsupported_daemons[i]) t.rows.push_back({Value::str(dct_unsupported_daemons[i])});
+            if (dct_unsupported_daemons[i])
+                t.rows.push_back({Value::str(dct_unsupported_daemons[i])});
         return kExitOk;
     }
-    Block &t = out.table("daemons", {"index", "tag", "alias", "ext_id", "package", "binary", "flags"});
+    Block &t =
+        out.table("daemons", {"index", "tag", "alias", "ext_id", "package", "binary", "flags"});
     for (int32_t i = 0, n = daemon_control_max(); i < n; ++i) {
         const dct_t *d = daemon_control_find_number(i);
         if (!d) continue;

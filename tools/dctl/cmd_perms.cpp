@@ -63,7 +63,8 @@ std::vector<std::string> row_flag_words(uint32_t flags) {
 uint64_t parse_mask(const std::string &text) {
     bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     std::string_view digits = std::string_view(text).substr(hex ? 2 : 0);
-    if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string_view::npos)
+    if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") !=
+                              std::string_view::npos)
         usage_error("'" + text + "' is not a mask (hex with 0x, or decimal)");
     errno = 0;
     uint64_t v = std::strtoull(text.c_str(), nullptr, hex ? 16 : 10);
@@ -112,19 +113,23 @@ std::vector<std::string> unmatched_names(const char *text) {
 }
 
 void table_report(Report &out) {
-    Block &t = out.table("permissions", {"row", "bit", "name", "alias", "constant", "flags", "help"});
+    Block &t =
+        out.table("permissions", {"row", "bit", "name", "alias", "constant", "flags", "help"});
     for (int32_t i = 0; i < require_max(); ++i) {
         const require_entry_t *e = require_find_number(i);
         if (!e) continue;
-        t.rows.push_back({Value::integer(i), Value::hex(uint64_t(1) << i), Value::text_or_null(e->name),
-                          Value::text_or_null(e->alias), Value::text_or_null(e->constant),
-                          Value::words(row_flag_words(e->flags)), Value::text_or_null(e->help)});
+        t.rows.push_back({Value::integer(i), Value::hex(uint64_t(1) << i),
+                          Value::text_or_null(e->name), Value::text_or_null(e->alias),
+                          Value::text_or_null(e->constant), Value::words(row_flag_words(e->flags)),
+                          Value::text_or_null(e->help)});
     }
     Block &a = out.fields("aggregates");
-    for (const MaskGlobal &g : kAggregates) a.fields.push_back({std::string(g.name), Value::hex(*g.mask)});
+    for (const MaskGlobal &g : kAggregates)
+        a.fields.push_back({std::string(g.name), Value::hex(*g.mask)});
     a.fields.push_back({"require_all_control_index", Value::integer(require_all_control_index)});
     Block &c = out.fields("constants");
-    for (const MaskGlobal &g : kBoundMasks) c.fields.push_back({std::string(g.name), Value::hex(*g.mask)});
+    for (const MaskGlobal &g : kBoundMasks)
+        c.fields.push_back({std::string(g.name), Value::hex(*g.mask)});
 }
 
 int encode(uint64_t mask, Report &out) {
@@ -169,7 +174,8 @@ int test(const std::string &text, uint64_t mask, Report &out) {
 int cmd_perms(Context &ctx, Args args, Report &out) {
     std::string_view sub = args.empty() ? "" : std::string_view(args[0]);
     size_t want = sub.empty() ? 0 : sub == "encode" || sub == "decode" ? 2 : sub == "test" ? 3 : 99;
-    if (want == 99) usage_error("perms: unknown subcommand '" + args[0] + "' (encode, decode, test)");
+    if (want == 99)
+        usage_error("perms: unknown subcommand '" + args[0] + "' (encode, decode, test)");
     if (args.size() != want)
         usage_error("usage: dctl perms [encode MASK | decode TEXT | test TEXT MASK]");
     uint64_t mask = sub == "encode" ? parse_mask(args[1]) : sub == "test" ? parse_mask(args[2]) : 0;

@@ -13,7 +13,9 @@ namespace {
 
 const dct_t *find_daemon(const std::string &word) {
     if (const dct_t *d = daemon_control_find(word.c_str())) return d;
-    if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos || word.size() > 3) return nullptr;
+    if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos ||
+        word.size() > 3)
+        return nullptr;
     return daemon_control_find_number(int32_t(std::atoi(word.c_str())));
 }
 
@@ -48,8 +50,8 @@ int cmd_show(Context &ctx, Args args, Report &out) {
     const dct_t *d = find_daemon(args[0]);
     if (!d) {
         if (dct_daemon_unsupported(args[0].c_str()))
-            fail("daemon '" + args[0] + "' is defined but not supported on " + product_name(ctx.model) + " (model " +
-                 std::to_string(ctx.model) + ")");
+            fail("daemon '" + args[0] + "' is defined but not supported on " +
+                 product_name(ctx.model) + " (model " + std::to_string(ctx.model) + ")");
         fail("no daemon '" + args[0] + "' (see dctl list)");
     }
     add_context_block(out, ctx);
@@ -87,7 +89,8 @@ int cmd_show(Context &ctx, Args args, Report &out) {
     add("init_passthru", Value::lines(passthru_lines(d)));
     add("pid_file", Value::text_or_null(dct_pidfile(d)));
     add("mgmt_socket", Value::text_or_null(dct_mgmt_sock_name(d, 0)));
-    if (dct_commit_check(d)) add("commit_check_socket", Value::text_or_null(dct_mgmt_sock_name(d, 1)));
+    if (dct_commit_check(d))
+        add("commit_check_socket", Value::text_or_null(dct_mgmt_sock_name(d, 1)));
     Block &run = out.fields("run_policy");
     uint8_t allow = dct_allow_peer_daemon(d);
     run.fields.push_back({"state", Value::words(state_words(ctx.state))});

@@ -47,7 +47,8 @@ uint32_t parse_model(const std::string &text) {
         errno = 0;
         unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
         if (errno == ERANGE || v >= kProductIds)
-            usage_error("--model: " + text + " is not a model number (0 to " + std::to_string(kProductIds - 1) + ")");
+            usage_error("--model: " + text + " is not a model number (0 to " +
+                        std::to_string(kProductIds - 1) + ")");
         return uint32_t(v);
     }
     const product_info_t *p = product_info_by_name_or_desc(text.c_str());
@@ -82,7 +83,8 @@ Context make_context(const Options &options) {
     if (!options.state.empty()) ctx.state = parse_state(options.state);
     chassis_state_set(&ctx.state);
     path_set_kestova_prefix(ctx.root.c_str());
-    if (!options.dir.empty() && !dct_set_daemon_control_path(options.dir.c_str())) fail("out of memory");
+    if (!options.dir.empty() && !dct_set_daemon_control_path(options.dir.c_str()))
+        fail("out of memory");
     return ctx;
 }
 
@@ -96,7 +98,8 @@ std::vector<std::string> definition_files(const Context &ctx) {
         tried.push_back(dir);
         std::unique_ptr<DIR, DirCloser> d(opendir(dir.c_str()));
         if (!d) {
-            if (errno != ENOENT && errno != ENOTDIR) fail("cannot read definition directory " + dir + ": " + std::strerror(errno));
+            if (errno != ENOENT && errno != ENOTDIR)
+                fail("cannot read definition directory " + dir + ": " + std::strerror(errno));
             continue;
         }
         any_directory = true;

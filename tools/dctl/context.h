@@ -14,9 +14,9 @@ namespace dctl {
 
 struct Context {
     Options options;
-    std::string root;          // install prefix in force
-    uint32_t model = 0;        // running product
-    chassis_state_t state{};   // what the state queries answer
+    std::string root;         // install prefix in force
+    uint32_t model = 0;       // running product
+    chassis_state_t state{};  // what the state queries answer
 };
 
 // Resolves and applies --root, --dir, --model and --state; usage errors throw.

@@ -46,10 +46,14 @@ std::vector<std::string> product_words(const uint8_t *bitmap) {
 
 std::string visibility_word(int32_t value) {
     switch (value) {
-    case 1: return "yes";
-    case 0: return "hidden";
-    case 2: return "exclude";
-    default: return std::to_string(value);
+        case 1:
+            return "yes";
+        case 0:
+            return "hidden";
+        case 2:
+            return "exclude";
+        default:
+            return std::to_string(value);
     }
 }
 

@@ -16,9 +16,11 @@ size_t Diagnostics::errors() const {
 }
 
 void Diagnostics::sort_from(size_t first) {
-    std::stable_sort(list_.begin() + std::ptrdiff_t(first), list_.end(), [](const Diagnostic &a, const Diagnostic &b) {
-        return a.place.line != b.place.line ? a.place.line < b.place.line : a.place.column < b.place.column;
-    });
+    std::stable_sort(list_.begin() + std::ptrdiff_t(first), list_.end(),
+                     [](const Diagnostic &a, const Diagnostic &b) {
+                         return a.place.line != b.place.line ? a.place.line < b.place.line
+                                                             : a.place.column < b.place.column;
+                     });
 }
 
 namespace {

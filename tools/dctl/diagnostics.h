@@ -23,16 +23,20 @@ struct Diagnostic {
 };
 
 class Diagnostics {
-public:
-    void error(const Place &p, std::string message) { list_.push_back({p, true, std::move(message)}); }
-    void warning(const Place &p, std::string message) { list_.push_back({p, false, std::move(message)}); }
+  public:
+    void error(const Place &p, std::string message) {
+        list_.push_back({p, true, std::move(message)});
+    }
+    void warning(const Place &p, std::string message) {
+        list_.push_back({p, false, std::move(message)});
+    }
     const std::vector<Diagnostic> &list() const { return list_; }
     size_t errors() const;
     size_t warnings() const { return list_.size() - errors(); }
     // Puts the problems from index first on in the order of their places (one file's).
     void sort_from(size_t first);
 
-private:
+  private:
     std::vector<Diagnostic> list_;
 };
 

@@ -15,7 +15,11 @@ struct Failure {
     std::string message;
 };
 
-[[noreturn]] inline void usage_error(std::string message) { throw Failure{kExitUsage, std::move(message)}; }
-[[noreturn]] inline void fail(std::string message) { throw Failure{kExitFound, std::move(message)}; }
+[[noreturn]] inline void usage_error(std::string message) {
+    throw Failure{kExitUsage, std::move(message)};
+}
+[[noreturn]] inline void fail(std::string message) {
+    throw Failure{kExitFound, std::move(message)};
+}
 
 }  // namespace dctl

@@ -10,38 +10,46 @@ namespace dctl {
 namespace {
 
 class Writer {
-public:
+  public:
     std::string out;
 
     void value(const Value &v, int depth) {
         switch (v.kind) {
-        case Value::Kind::kNull: out += "null"; break;
-        case Value::Kind::kBool: out += v.flag ? "true" : "false"; break;
-        case Value::Kind::kInt: out += std::to_string(v.number); break;
-        case Value::Kind::kHex: {
-            // As a string: a 64-bit mask does not survive a JSON number.
-            char buf[24];
-            std::snprintf(buf, sizeof buf, "\"0x%0*" PRIx64 "\"", v.digits, v.bits);
-            out += buf;
-            break;
-        }
-        case Value::Kind::kText: out += json_quote(v.text); break;
-        case Value::Kind::kWords:
-        case Value::Kind::kLines:
-            if (v.items.empty()) {
-                out += "[]";
+            case Value::Kind::kNull:
+                out += "null";
+                break;
+            case Value::Kind::kBool:
+                out += v.flag ? "true" : "false";
+                break;
+            case Value::Kind::kInt:
+                out += std::to_string(v.number);
+                break;
+            case Value::Kind::kHex: {
+                // As a string: a 64-bit mask does not survive a JSON number.
+                char buf[24];
+                std::snprintf(buf, sizeof buf, "\"0x%0*" PRIx64 "\"", v.digits, v.bits);
+                out += buf;
                 break;
             }
-            out += "[";
-            for (size_t i = 0; i < v.items.size(); ++i) {
-                out += i ? ",\n" : "\n";
-                indent(depth + 1);
-                out += json_quote(v.items[i]);
-            }
-            out += "\n";
-            indent(depth);
-            out += "]";
-            break;
+            case Value::Kind::kText:
+                out += json_quote(v.text);
+                break;
+            case Value::Kind::kWords:
+            case Value::Kind::kLines:
+                if (v.items.empty()) {
+                    out += "[]";
+                    break;
+                }
+                out += "[";
+                for (size_t i = 0; i < v.items.size(); ++i) {
+                    out += i ? ",\n" : "\n";
+                    indent(depth + 1);
+                    out += json_quote(v.items[i]);
+                }
+                out += "\n";
+                indent(depth);
+                out += "]";
+                break;
         }
     }
 
@@ -91,7 +99,7 @@ public:
         out += "]";
     }
 
-private:
+  private:
     void indent(int depth) { out.append(size_t(depth) * 2, ' '); }
 };
 
@@ -113,19 +121,29 @@ std::string json_quote(std::string_view s) {
             continue;
         }
         switch (c) {
-        case '"': q += "\\\""; break;
-        case '\\': q += "\\\\"; break;
-        case '\n': q += "\\n"; break;
-        case '\t': q += "\\t"; break;
-        case '\r': q += "\\r"; break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                q += buf;
-            } else {
-                q += char(c);
-            }
+            case '"':
+                q += "\\\"";
+                break;
+            case '\\':
+                q += "\\\\";
+                break;
+            case '\n':
+                q += "\\n";
+                break;
+            case '\t':
+                q += "\\t";
+                break;
+            case '\r':
+                q += "\\r";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    q += buf;
+                } else {
+                    q += char(c);
+                }
         }
         ++i;
     }

@@ -50,14 +50,15 @@ int run(int argc, char **argv) {
         return kExitOk;
     }
     if (options.version) {
-        std::printf("dctl %s (library %s, revision %s)\n", DCTL_VERSION, daemon_control_build_info.version,
-                    daemon_control_build_info.revision);
+        std::printf("dctl %s (library %s, revision %s)\n", DCTL_VERSION,
+                    daemon_control_build_info.version, daemon_control_build_info.revision);
         return kExitOk;
     }
     if (options.words.empty()) usage_error("no command given (see dctl --help)");
     const Command *command = find_command(options.words[0]);
     if (!command) usage_error("unknown command '" + options.words[0] + "' (see dctl --help)");
-    if (options.unsupported && command->name != "list") usage_error("--unsupported belongs to 'list'");
+    if (options.unsupported && command->name != "list")
+        usage_error("--unsupported belongs to 'list'");
     if (!options.state.empty() && command->name != "show") usage_error("--state belongs to 'show'");
     Context ctx = make_context(options);
     Report report;

@@ -24,10 +24,14 @@ constexpr int kFillers = 9;
 std::string xml_escaped(const std::string &s) {
     std::string e;
     for (char c : s) {
-        if (c == '<') e += "&lt;";
-        else if (c == '>') e += "&gt;";
-        else if (c == '&') e += "&amp;";
-        else e += c;
+        if (c == '<')
+            e += "&lt;";
+        else if (c == '>')
+            e += "&gt;";
+        else if (c == '&')
+            e += "&amp;";
+        else
+            e += c;
     }
     return e;
 }
@@ -54,7 +58,8 @@ ReservedAnswer probe(const std::string &constant) {
     {
         std::ofstream f(fs::path(templ) / "usr/lib/dd/base.dml");
         f << "<daemon-table>\n";
-        for (int i = 0; i < kFillers; ++i) f << "<daemon-entry><name>dctl-probe-filler-" << i << "</name></daemon-entry>\n";
+        for (int i = 0; i < kFillers; ++i)
+            f << "<daemon-entry><name>dctl-probe-filler-" << i << "</name></daemon-entry>\n";
         f << "<daemon-entry><name>dctl-probe-candidate</name><constant>" << xml_escaped(constant)
           << "</constant></daemon-entry>\n</daemon-table>\n";
     }

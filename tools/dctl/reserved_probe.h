@@ -11,8 +11,8 @@ namespace dctl {
 // The fixed index of a reserved constant; nullopt when the library does not
 // reserve it, or when the probe could not run (then nothing is claimed).
 struct ReservedAnswer {
-    bool known = false;          // the probe ran
-    std::optional<int> index;    // reserved, at this index
+    bool known = false;        // the probe ran
+    std::optional<int> index;  // reserved, at this index
 };
 
 ReservedAnswer reserved_constant(const std::string &constant);

@@ -12,15 +12,18 @@ namespace {
 
 // Terminal columns of a UTF-8 text: continuation bytes take none.
 size_t width(std::string_view s) {
-    return size_t(std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return size_t(std::count_if(
+        s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // A column key as a table header: "ext_id" -> "EXT-ID".
 std::string heading(std::string_view key) {
     std::string h(key);
     for (char &c : h) {
-        if (c == '_') c = '-';
-        else if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if (c == '_')
+            c = '-';
+        else if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
     }
     return h;
 }
@@ -68,8 +71,10 @@ void render_table(const Block &b, std::string &out) {
     auto line = [&](const std::vector<std::string> &row) {
         std::string l;
         for (size_t i = 0; i < row.size(); ++i) {
-            if (i + 1 == row.size()) l += row[i];  // no trailing blanks
-            else pad(l, row[i], widths[i] + 2);
+            if (i + 1 == row.size())
+                l += row[i];  // no trailing blanks
+            else
+                pad(l, row[i], widths[i] + 2);
         }
         out += l + "\n";
     };
@@ -92,9 +97,12 @@ std::string text_escape(std::string_view s) {
             continue;
         }
         ++i;
-        if (c == '\n') e += "\\n";
-        else if (c == '\t') e += "\\t";
-        else if (c == '\r') e += "\\r";
+        if (c == '\n')
+            e += "\\n";
+        else if (c == '\t')
+            e += "\\t";
+        else if (c == '\r')
+            e += "\\r";
         else if (n == 0 || c < 0x20 || c == 0x7F) {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\x%02x", c);
@@ -108,25 +116,29 @@ std::string text_escape(std::string_view s) {
 
 std::string text_value(const Value &v, std::string_view list_separator) {
     switch (v.kind) {
-    case Value::Kind::kNull: return "-";
-    case Value::Kind::kBool: return v.flag ? "yes" : "no";
-    case Value::Kind::kInt: return std::to_string(v.number);
-    case Value::Kind::kHex: {
-        char buf[24];
-        std::snprintf(buf, sizeof buf, "0x%0*" PRIx64, v.digits, v.bits);
-        return buf;
-    }
-    case Value::Kind::kText: return v.text.empty() ? "\"\"" : text_escape(v.text);  // "-" is for absent
-    case Value::Kind::kWords:
-    case Value::Kind::kLines: {
-        if (v.items.empty()) return "-";
-        std::string joined;
-        for (size_t i = 0; i < v.items.size(); ++i) {
-            if (i) joined += list_separator;
-            joined += text_escape(v.items[i]);
+        case Value::Kind::kNull:
+            return "-";
+        case Value::Kind::kBool:
+            return v.flag ? "yes" : "no";
+        case Value::Kind::kInt:
+            return std::to_string(v.number);
+        case Value::Kind::kHex: {
+            char buf[24];
+            std::snprintf(buf, sizeof buf, "0x%0*" PRIx64, v.digits, v.bits);
+            return buf;
         }
-        return joined;
-    }
+        case Value::Kind::kText:
+            return v.text.empty() ? "\"\"" : text_escape(v.text);  // "-" is for absent
+        case Value::Kind::kWords:
+        case Value::Kind::kLines: {
+            if (v.items.empty()) return "-";
+            std::string joined;
+            for (size_t i = 0; i < v.items.size(); ++i) {
+                if (i) joined += list_separator;
+                joined += text_escape(v.items[i]);
+            }
+            return joined;
+        }
     }
     return "-";
 }
@@ -138,9 +150,12 @@ std::string render_text(const Report &report) {
         if (!first && b.text_heading) out += "\n";
         if (!first && b.text_heading) out += b.name + ":\n";
         first = false;
-        if (b.text_form) out += b.text_form(b);
-        else if (b.is_table) render_table(b, out);
-        else render_fields(b, out);
+        if (b.text_form)
+            out += b.text_form(b);
+        else if (b.is_table)
+            render_table(b, out);
+        else
+            render_fields(b, out);
     }
     return out;
 }

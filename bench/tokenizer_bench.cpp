@@ -13,7 +13,8 @@
 namespace {
 
 const std::vector<std::string> &corpus() {
-    static const std::vector<std::string> files = vorex::test::definition_corpus(1 << 20, /*bare_words=*/false);  // expat must take it
+    static const std::vector<std::string> files =
+        vorex::test::definition_corpus(1 << 20, /*bare_words=*/false);  // expat must take it
     return files;
 }
 

@@ -4,6 +4,7 @@
 extern "C" int32_t xml_input_error(const fbuf_t *fb) { return fb ? fb->error : XML_ERR_NO_INPUT; }
 
 extern "C" const char *xml_error_text(int32_t code) {
+    // clang-format off
     switch (code) {
         case XML_ERR_NONE: return "no error";
         case XML_ERR_NO_INPUT: return "no input";
@@ -17,5 +18,6 @@ extern "C" const char *xml_error_text(int32_t code) {
         case XML_ERR_BAD_MARKUP: return "unknown markup declaration";
         case XML_ERR_BAD_TAG: return "malformed tag";
     }
+    // clang-format on
     return "unknown error";
 }

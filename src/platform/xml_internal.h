@@ -95,7 +95,8 @@ inline bool fail(fbuf *fb, int32_t code, const char *at) noexcept {
 }
 
 // A NUL met inside markup: the sentinel means the construct was cut off.
-inline bool fail_at_nul(fbuf *fb, const char *nul, int32_t unterminated, const char *start) noexcept {
+inline bool fail_at_nul(fbuf *fb, const char *nul, int32_t unterminated,
+                        const char *start) noexcept {
     return nul == fb->end ? fail(fb, unterminated, start) : fail(fb, XML_ERR_NUL_IN_MARKUP, nul);
 }
 

@@ -152,9 +152,12 @@ const char *pass_markup(fbuf *fb, const char *lt, Passed &passed) noexcept {
             case Prefix::match:
                 passed.kind = d.kind;
                 switch (d.kind) {
-                    case Construct::comment: return skip_comment(fb, lt);
-                    case Construct::cdata: return pass_cdata(fb, lt, passed);
-                    default: return skip_doctype(fb, lt);
+                    case Construct::comment:
+                        return skip_comment(fb, lt);
+                    case Construct::cdata:
+                        return pass_cdata(fb, lt, passed);
+                    default:
+                        return skip_doctype(fb, lt);
                 }
         }
     }

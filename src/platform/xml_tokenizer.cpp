@@ -188,7 +188,8 @@ bool next_event(fbuf *fb, bool skim, Event &ev) {
             return false;
         }
         bool have_text = false;
-        if (!(skim ? read_content<true>(fb, ev, have_text) : read_content<false>(fb, ev, have_text)))
+        if (!(skim ? read_content<true>(fb, ev, have_text)
+                   : read_content<false>(fb, ev, have_text)))
             return false;
         if (have_text) return true;
     }

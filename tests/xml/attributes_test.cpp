@@ -14,9 +14,9 @@ char kUntouched[] = "untouched";
 
 struct Split {
     int32_t count;
-    std::string words;      // "[w1][w2]..."
-    bool ended = false;     // the entry after the last word is null
-    bool beyond = true;     // entries at and past the capacity are untouched
+    std::string words;   // "[w1][w2]..."
+    bool ended = false;  // the entry after the last word is null
+    bool beyond = true;  // entries at and past the capacity are untouched
 };
 
 Split split(std::string_view text, int32_t capacity, bool null_text = false) {
@@ -25,7 +25,8 @@ Split split(std::string_view text, int32_t capacity, bool null_text = false) {
     for (char *&w : words) w = kUntouched;
     Split s;
     s.count = xml_parse_attributes(words, capacity, null_text ? nullptr : copy.data());
-    for (int32_t i = 0; i < s.count && i < kSlots; ++i) s.words += "[" + std::string(words[i]) + "]";
+    for (int32_t i = 0; i < s.count && i < kSlots; ++i)
+        s.words += "[" + std::string(words[i]) + "]";
     s.ended = s.count >= 0 && s.count < kSlots && words[s.count] == nullptr;
     for (int i = capacity < 0 ? 0 : capacity; i < kSlots; ++i) s.beyond &= words[i] == kUntouched;
     return s;

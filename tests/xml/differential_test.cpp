@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -75,26 +74,68 @@ Events expat_events(const std::string &xml) {
     return e.events;
 }
 
+// Definition files write bare attribute words (<restart hidden/>), which expat
+// refuses: it is given them as word="word".
+const std::regex &start_tag() {
+    static const std::regex r(
+        R"(<([A-Za-z_][-\w.:]*)((?:\s+[A-Za-z_][-\w.:]*(?:\s*=\s*(?:"[^"]*"|'[^']*'))?)*)\s*(/?)>)");
+    return r;
+}
+const std::regex &attribute() {
+    static const std::regex r(R"((\s+)([A-Za-z_][-\w.:]*)(\s*=\s*(?:"[^"]*"|'[^']*'))?)");
+    return r;
+}
+
+std::string with_valued_words(const std::string &xml) {
+    std::string out;
+    auto last = xml.cbegin();
+    for (std::sregex_iterator it(xml.begin(), xml.end(), start_tag()), end; it != end; ++it) {
+        const std::smatch &m = *it;
+        out.append(last, m[0].first);
+        out += "<" + m[1].str();
+        std::string attrs = m[2].str();
+        for (std::sregex_iterator a(attrs.begin(), attrs.end(), attribute()); a != end; ++a) {
+            const std::smatch &w = *a;
+            out += w[3].matched ? w[0].str() : w[1].str() + w[2].str() + "=\"" + w[2].str() + "\"";
+        }
+        out += m[3].str() + ">";
+        last = m[0].second;
+    }
+    out.append(last, xml.cend());
+    return out;
+}
+
+// Which attributes of a raw attribute text are bare words, in order.
+std::vector<bool> bare_words(const std::string &attrs) {
+    std::vector<bool> bare;
+    std::string spaced = " " + attrs;
+    for (std::sregex_iterator a(spaced.begin(), spaced.end(), attribute()), end; a != end; ++a)
+        bare.push_back(!(*a)[3].matched);
+    return bare;
+}
+
 Events our_events(const std::string &xml) {
     Events out;
     fbuf_t *fb = fbuf_open_mem(xml.data(), xml.size());
     int depth = 0;
     int32_t event = 0, control = 0;
     char *name = nullptr, *attrs = nullptr;
-    std::string attrs_copy;
     while (xml_input_match2(fb, 0, &event, &name, &attrs, &control, nullptr)) {
         switch (event) {
             case XML_EV_OPEN:
             case XML_EV_EMPTY: {
                 std::vector<std::string> pairs;
                 char *words[64];
-                if (attrs) attrs_copy.assign(attrs);
-                int32_t n = attrs ? xml_parse_attributes(words, 64, attrs_copy.data()) : 0;
-                // Bare words (an attribute text without '=') stand for word="word".
-                bool bare = attrs && !std::strchr(attrs, '=');
-                for (int32_t i = 0; i < n; i += bare ? 1 : 2) {
-                    pairs.push_back(std::string(words[i]) + "=" + (bare || i + 1 == n ? words[i] : words[i + 1]));
+                std::string raw = attrs ? attrs : "";
+                int32_t n = attrs ? xml_parse_attributes(words, 64, attrs) : 0;
+                // A bare word stands for word="word"; the others give a name and a value.
+                int32_t i = 0;
+                for (bool bare : bare_words(raw)) {
+                    if (i >= n) break;
+                    std::string word = words[i++];
+                    pairs.push_back(word + "=" + (bare || i >= n ? word : std::string(words[i++])));
                 }
+                for (; i < n; ++i) pairs.push_back(std::string("unpaired:") + words[i]);
                 out.push_back(open_token(name, pairs));
                 if (event == XML_EV_EMPTY) {
                     out.push_back("</" + std::string(name) + ">");
@@ -124,26 +165,10 @@ std::string first_difference(const Events &ours, const Events &theirs) {
     while (i < ours.size() && i < theirs.size() && ours[i] == theirs[i]) ++i;
     if (i == ours.size() && i == theirs.size()) return "";
     auto at = [](const Events &v, size_t i) { return i < v.size() ? v[i] : std::string("(none)"); };
-    std::string s = "event " + std::to_string(i) + ": ours " + at(ours, i) + ", expat " + at(theirs, i);
+    std::string s =
+        "event " + std::to_string(i) + ": ours " + at(ours, i) + ", expat " + at(theirs, i);
     if (i > 0) s += " (after " + at(ours, i - 1) + ")";
     return s;
-}
-
-// Definition files write bare attribute words (<restart hidden/>), which expat
-// refuses: it reads them as word="word".
-std::string with_valued_words(const std::string &xml) {
-    static const std::regex tag(R"(<([A-Za-z_][-\w.:]*)((?:\s+[A-Za-z_][-\w.:]*)+)\s*(/?)>)");
-    static const std::regex word(R"(([A-Za-z_][-\w.:]*))");
-    std::string out;
-    auto last = xml.cbegin();
-    for (std::sregex_iterator it(xml.begin(), xml.end(), tag), end; it != end; ++it) {
-        const std::smatch &m = *it;
-        out.append(last, m[0].first);
-        out += "<" + m[1].str() + std::regex_replace(m[2].str(), word, "$1=\"$1\"") + m[3].str() + ">";
-        last = m[0].second;
-    }
-    out.append(last, xml.cend());
-    return out;
 }
 
 void expect_same_events(const std::string &xml, const std::string &what) {
@@ -164,7 +189,8 @@ TEST(Differential, RandomWellFormedDocuments) {
 
 TEST(Differential, GeneratedDefinitionFiles) {
     for (uint32_t seed = 1; seed <= 20; ++seed) {
-        expect_same_events(vorex::test::definition_file(seed, 1 + int(seed) * 3), "seed " + std::to_string(seed));
+        expect_same_events(vorex::test::definition_file(seed, 1 + int(seed) * 3),
+                           "seed " + std::to_string(seed));
     }
 }
 
@@ -175,9 +201,11 @@ TEST(Differential, SampleTreeDefinitionFiles) {
     std::error_code ec;
     if (fs::is_directory(root, ec)) {
         for (const auto &entry : fs::recursive_directory_iterator(root, ec))
-            if (entry.is_regular_file() && entry.path().extension() == ".dml") files.push_back(entry.path());
+            if (entry.is_regular_file() && entry.path().extension() == ".dml")
+                files.push_back(entry.path());
     }
     if (files.empty()) GTEST_SKIP() << "no sample tree under " << root;
     std::sort(files.begin(), files.end());
-    for (const fs::path &f : files) expect_same_events(vorex::test::read_file(f.string()), f.string());
+    for (const fs::path &f : files)
+        expect_same_events(vorex::test::read_file(f.string()), f.string());
 }

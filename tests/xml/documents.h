@@ -14,7 +14,7 @@
 namespace vorex::test {
 
 class Dice {
-public:
+  public:
     explicit Dice(uint32_t seed) : gen_(seed) {}
     uint32_t below(uint32_t n) { return n ? uint32_t(gen_() % n) : 0; }
     bool chance(uint32_t percent) { return below(100) < percent; }
@@ -23,7 +23,7 @@ public:
         return items[below(N)];
     }
 
-private:
+  private:
     std::mt19937 gen_;
 };
 
@@ -34,13 +34,15 @@ private:
 // UTF-8. It declares no entity that it uses and no attribute default, so a
 // validating reading and ours see the same events.
 class RandomDocument {
-public:
+  public:
     explicit RandomDocument(uint32_t seed) : dice_(seed) {}
 
     std::string make() {
         out_.clear();
         if (dice_.chance(10)) out_ += "\xEF\xBB\xBF";
-        if (dice_.chance(60)) out_ += dice_.chance(50) ? "<?xml version=\"1.0\"?>" : "<?xml version='1.0' encoding='UTF-8'?>";
+        if (dice_.chance(60))
+            out_ += dice_.chance(50) ? "<?xml version=\"1.0\"?>"
+                                     : "<?xml version='1.0' encoding='UTF-8'?>";
         misc();
         if (dice_.chance(40)) {
             doctype();
@@ -51,7 +53,7 @@ public:
         return out_;
     }
 
-private:
+  private:
     void space() {
         static const char *const kSpaces[] = {"\n", " ", "\n  ", "\t", "\r\n", "\n\n"};
         out_ += dice_.pick(kSpaces);
@@ -60,15 +62,22 @@ private:
     void misc() {
         for (uint32_t n = dice_.below(4); n > 0; --n) {
             switch (dice_.below(3)) {
-                case 0: space(); break;
-                case 1: comment(); break;
-                default: pi(); break;
+                case 0:
+                    space();
+                    break;
+                case 1:
+                    comment();
+                    break;
+                default:
+                    pi();
+                    break;
             }
         }
     }
 
     void comment() {
-        static const char *const kBodies[] = {"", " c ", " <a> & ]]> ", "x-y", " ' \" ", " \xC3\xA9 "};
+        static const char *const kBodies[] = {"",    " c ",    " <a> & ]]> ",
+                                              "x-y", " ' \" ", " \xC3\xA9 "};
         out_ += "<!--";
         out_ += dice_.pick(kBodies);
         out_ += "-->";
@@ -90,19 +99,22 @@ private:
             " [<!ELEMENT a (#PCDATA)><!ENTITY other 'x'>]",
         };
         out_ += "<!DOCTYPE root";
-        if (dice_.chance(30)) out_ += dice_.chance(50) ? " SYSTEM \"x>y.dtd\"" : " PUBLIC '-//v//x' 's]>'";
+        if (dice_.chance(30))
+            out_ += dice_.chance(50) ? " SYSTEM \"x>y.dtd\"" : " PUBLIC '-//v//x' 's]>'";
         out_ += dice_.pick(kSubsets);
         out_ += ">";
     }
 
     std::string name() {
-        static const char *const kNames[] = {"a", "b", "daemon-entry", "name", "x.y", "_u", "n:s", "\xC3\xA9l", "c9"};
+        static const char *const kNames[] = {"a",  "b",   "daemon-entry", "name", "x.y",
+                                             "_u", "n:s", "\xC3\xA9l",    "c9"};
         return dice_.pick(kNames);
     }
 
     void attr_value(char quote) {
-        static const char *const kPieces[] = {"v", " ", "/", ">", "=", "&amp;", "&lt;", "&gt;", "&#65;",
-                                              "&#x20AC;", "&#xe9;", "&#10;", "\xC3\xA9", "&quot;", "&apos;"};
+        static const char *const kPieces[] = {"v",      " ",     "/",        ">",      "=",
+                                              "&amp;",  "&lt;",  "&gt;",     "&#65;",  "&#x20AC;",
+                                              "&#xe9;", "&#10;", "\xC3\xA9", "&quot;", "&apos;"};
         out_ += quote;
         for (uint32_t n = dice_.below(5); n > 0; --n) out_ += dice_.pick(kPieces);
         if (dice_.chance(20)) out_ += quote == '"' ? '\'' : '"';
@@ -122,10 +134,10 @@ private:
     }
 
     void text() {
-        static const char *const kPieces[] = {"t",     " ",     "\n",     "\t",      "\r\n",     "\r",
-                                              ">",     "[x]",   "&amp;",  "&lt;",    "&gt;",     "&quot;",
-                                              "&apos;", "&#65;", "&#x41;", "&#xE9;", "&#x1F600;", "&#9;",
-                                              "\xC3\xA9", "\xE2\x82\xAC", "x y", "/", "'\""};
+        static const char *const kPieces[] = {
+            "t",         " ",    "\n",       "\t",           "\r\n",   "\r",    ">",      "[x]",
+            "&amp;",     "&lt;", "&gt;",     "&quot;",       "&apos;", "&#65;", "&#x41;", "&#xE9;",
+            "&#x1F600;", "&#9;", "\xC3\xA9", "\xE2\x82\xAC", "x y",    "/",     "'\""};
         for (uint32_t n = 1 + dice_.below(6); n > 0; --n) out_ += dice_.pick(kPieces);
     }
 
@@ -147,13 +159,25 @@ private:
         out_ += ">";
         for (uint32_t items = dice_.below(depth < 5 ? 7 : 3); items > 0; --items) {
             switch (dice_.below(8)) {
-                case 0: case 1: case 2: text(); break;
-                case 3: cdata(); break;
-                case 4: comment(); break;
-                case 5: pi(); break;
+                case 0:
+                case 1:
+                case 2:
+                    text();
+                    break;
+                case 3:
+                    cdata();
+                    break;
+                case 4:
+                    comment();
+                    break;
+                case 5:
+                    pi();
+                    break;
                 default:
-                    if (depth < 7) element(depth + 1);
-                    else text();
+                    if (depth < 7)
+                        element(depth + 1);
+                    else
+                        text();
             }
         }
         out_ += "</" + n;
@@ -171,11 +195,13 @@ inline std::string random_document(uint32_t seed) { return RandomDocument(seed).
 // daemon entries with their usual elements, and a small requirement table.
 // Without bare_words it is well-formed XML: <restart hidden="hidden"/>.
 inline std::string definition_file(uint32_t seed, int entries, bool bare_words = true) {
-    static const char *const kWords[] = {"routing", "chassis", "snmp", "alarm", "firewall", "dhcp",
-                                         "mgmt", "pfe", "lacp", "bfd", "ntp", "syslog", "vrrp"};
+    static const char *const kWords[] = {"routing", "chassis", "snmp", "alarm", "firewall",
+                                         "dhcp",    "mgmt",    "pfe",  "lacp",  "bfd",
+                                         "ntp",     "syslog",  "vrrp"};
     static const char *const kProducts[] = {"vx480", "vx960", "vx2000", "vx8000", "vs48", "vx-lab"};
-    static const char *const kFlags[] = {"optional", "nohup", "noxml", "run-if-configured",
-                                         "mode-protocol-master", "role-control", "hide-init"};
+    static const char *const kFlags[] = {
+        "optional",     "nohup",    "noxml", "run-if-configured", "mode-protocol-master",
+        "role-control", "hide-init"};
     Dice dice(seed);
     std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     s += "<!-- Daemon definitions of the vorex routing platform. Generated. -->\n";
@@ -183,27 +209,36 @@ inline std::string definition_file(uint32_t seed, int entries, bool bare_words =
     s += "    <default-package>vx-base</default-package>\n";
     s += "    <default-binary-path>/usr/sbin</default-binary-path>\n";
     for (int i = 0; i < entries; ++i) {
-        std::string tag = std::string(dice.pick(kWords)) + std::to_string(seed % 97) + "-" + std::to_string(i) + "d";
+        std::string tag = std::string(dice.pick(kWords)) + std::to_string(seed % 97) + "-" +
+                          std::to_string(i) + "d";
         s += "    <daemon-entry>\n";
         s += "      <name>" + tag + "</name>\n";
-        if (dice.chance(70)) s += "      <ui-name>" + tag.substr(0, tag.size() - 1) + "</ui-name>\n";
+        if (dice.chance(70))
+            s += "      <ui-name>" + tag.substr(0, tag.size() - 1) + "</ui-name>\n";
         if (dice.chance(80))
             s += "      <description>" + std::string(dice.pick(kWords)) +
                  " &amp; related services process</description>\n";
         if (dice.chance(60)) s += "      <binary>/usr/sbin/" + tag + "</binary>\n";
         if (dice.chance(40)) s += "      <config>/config/" + tag + ".conf</config>\n";
-        if (dice.chance(50)) s += "      <package>vx-" + std::string(dice.pick(kWords)) + "</package>\n";
+        if (dice.chance(50))
+            s += "      <package>vx-" + std::string(dice.pick(kWords)) + "</package>\n";
         if (dice.chance(30)) s += "      <pid>" + std::to_string(100 + i) + "</pid>\n";
-        if (dice.chance(50)) s += "      <external-id>DAE_" + std::to_string(i) + "</external-id>\n";
+        if (dice.chance(50))
+            s += "      <external-id>DAE_" + std::to_string(i) + "</external-id>\n";
         if (dice.chance(40))
-            s += dice.chance(50) ? (bare_words ? "      <restart hidden/>\n" : "      <restart hidden=\"hidden\"/>\n")
+            s += dice.chance(50) ? (bare_words ? "      <restart hidden/>\n"
+                                               : "      <restart hidden=\"hidden\"/>\n")
                                  : "      <restart exclude=\"yes\"/>\n";
+        if (bare_words && dice.chance(20))
+            s += "      <system-process hidden reason=\"operator\" exclude/>\n";
         if (dice.chance(60)) {
             s += "      <product>" + std::string(dice.pick(kProducts));
-            for (uint32_t n = dice.below(4); n > 0; --n) s += ", " + std::string(dice.pick(kProducts));
+            for (uint32_t n = dice.below(4); n > 0; --n)
+                s += ", " + std::string(dice.pick(kProducts));
             s += "</product>\n";
         }
-        for (uint32_t n = dice.below(4); n > 0; --n) s += "      <" + std::string(dice.pick(kFlags)) + "/>\n";
+        for (uint32_t n = dice.below(4); n > 0; --n)
+            s += "      <" + std::string(dice.pick(kFlags)) + "/>\n";
         if (dice.chance(25)) {
             s += "      <init-passthru>\n";
             s += "        <init-product>" + std::string(dice.pick(kProducts)) + "</init-product>\n";
@@ -217,7 +252,8 @@ inline std::string definition_file(uint32_t seed, int entries, bool bare_words =
     s += "  </daemon-table>\n  <require-table>\n";
     for (int i = 0; i < 4; ++i) {
         s += "    <require-entry>\n      <name>perm" + std::to_string(i) + "</name>\n";
-        s += "      <help>Can view &amp; change " + std::string(dice.pick(kWords)) + " settings</help>\n";
+        s += "      <help>Can view &amp; change " + std::string(dice.pick(kWords)) +
+             " settings</help>\n";
         s += "    </require-entry>\n";
     }
     s += "  </require-table>\n</definitions>\n";

@@ -14,18 +14,30 @@ namespace vorex::test {
 
 inline const char *error_kind(int32_t code) {
     switch (code) {
-        case XML_ERR_NONE: return "none";
-        case XML_ERR_NO_INPUT: return "noinput";
-        case XML_ERR_UNTERMINATED_TAG: return "tag";
-        case XML_ERR_UNTERMINATED_COMMENT: return "comment";
-        case XML_ERR_UNTERMINATED_CDATA: return "cdata";
-        case XML_ERR_UNTERMINATED_PI: return "pi";
-        case XML_ERR_UNTERMINATED_DOCTYPE: return "doctype";
-        case XML_ERR_NUL_IN_MARKUP: return "nul";
-        case XML_ERR_BAD_NAME: return "name";
-        case XML_ERR_BAD_MARKUP: return "markup";
-        case XML_ERR_BAD_TAG: return "badtag";
-        default: return "?";
+        case XML_ERR_NONE:
+            return "none";
+        case XML_ERR_NO_INPUT:
+            return "noinput";
+        case XML_ERR_UNTERMINATED_TAG:
+            return "tag";
+        case XML_ERR_UNTERMINATED_COMMENT:
+            return "comment";
+        case XML_ERR_UNTERMINATED_CDATA:
+            return "cdata";
+        case XML_ERR_UNTERMINATED_PI:
+            return "pi";
+        case XML_ERR_UNTERMINATED_DOCTYPE:
+            return "doctype";
+        case XML_ERR_NUL_IN_MARKUP:
+            return "nul";
+        case XML_ERR_BAD_NAME:
+            return "name";
+        case XML_ERR_BAD_MARKUP:
+            return "markup";
+        case XML_ERR_BAD_TAG:
+            return "badtag";
+        default:
+            return "?";
     }
 }
 
@@ -50,9 +62,9 @@ inline std::string escaped(std::string_view s) {
 }
 
 struct TraceOptions {
-    bool skim = false;        // control word 1 before every call
-    bool no_attrs = false;    // attrs argument null, as while a root is sought
-    bool positions = false;   // "@line:col" after every event and the end
+    bool skim = false;       // control word 1 before every call
+    bool no_attrs = false;   // attrs argument null, as while a root is sought
+    bool positions = false;  // "@line:col" after every event and the end
 };
 
 // One event in the notation above.
@@ -60,11 +72,16 @@ inline std::string event_text(int32_t event, const char *name, const char *attrs
     std::string n = name ? name : "";
     std::string a = attrs ? std::string("|") + attrs : "";
     switch (event) {
-        case XML_EV_OPEN: return "<" + n + a + ">";
-        case XML_EV_EMPTY: return "<" + n + a + "/>";
-        case XML_EV_CLOSE: return "</" + n + ">";
-        case XML_EV_TEXT: return "[" + escaped(n) + "]";
-        default: return "?" + std::to_string(event);
+        case XML_EV_OPEN:
+            return "<" + n + a + ">";
+        case XML_EV_EMPTY:
+            return "<" + n + a + "/>";
+        case XML_EV_CLOSE:
+            return "</" + n + ">";
+        case XML_EV_TEXT:
+            return "[" + escaped(n) + "]";
+        default:
+            return "?" + std::to_string(event);
     }
 }
 

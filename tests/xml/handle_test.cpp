@@ -28,7 +28,7 @@ char *no_input(fbuf_t *, size_t *) {
 
 // Puts back the method that was in force, whatever a test does.
 class GetMethodTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_calls = 0;
         saved_ = xml_set_get_method(fbuf_get_xml);

@@ -44,7 +44,8 @@ void check_every_prefix(const std::string &xml) {
             SCOPED_TRACE(::testing::Message() << "cut at " << len << (skim ? ", skimming" : ""));
             Read part = read_all(xml.substr(0, len), skim, len % 3 == 0);
             ASSERT_LE(part.events.size(), whole.events.size());
-            for (size_t i = 0; i + 1 < part.events.size(); ++i) ASSERT_EQ(part.events[i], whole.events[i]);
+            for (size_t i = 0; i + 1 < part.events.size(); ++i)
+                ASSERT_EQ(part.events[i], whole.events[i]);
             if (!part.events.empty()) {
                 const std::string &last = part.events.back();
                 if (last != whole.events[part.events.size() - 1]) {

@@ -98,12 +98,12 @@ VOREX_API int32_t xml_parse_attributes(char **words, int32_t capacity, char *tex
    gives the 1-based line and column (in bytes) of the start of the last event,
    or of the place where reading failed: the "<" of an unterminated construct,
    the NUL byte in markup, the byte that makes a name or tag bad; the end of the
-   input once it is read to the end; line 1, column 1 before the first event.
-   Lines end at "\n". The start of a text event is its first character.
+   input once it is read to the end. Lines end at "\n". A text event starts at
+   its first character as written (CDATA content, the "&" of a reference).
    xml_input_track_positions returns 1 when positions are tracked, 0 when it
    comes too late (after the first xml_input_match2). xml_input_position returns
-   1, or 0 when positions are not tracked (or their copy of the input could not
-   be made). */
+   1, or 0 when positions are not tracked, before the first xml_input_match2,
+   or when the handle had no input or no memory for its copy of it. */
 VOREX_API int32_t xml_input_track_positions(fbuf_t *fb);
 VOREX_API int32_t xml_input_position(const fbuf_t *fb, uint32_t *line, uint32_t *column);
 

@@ -65,6 +65,7 @@ const Case kCases[] = {
     {"check_pair_constant",      {"check", kCheck + "pair_bad_noconfigure.dml"}},
     {"check_capacity_daemons",   {"check", kCheck + "capacity_bad_daemons.dml"}},
     {"check_capacity_perms",     {"check", kCheck + "capacity_bad_permissions.dml"}},
+    {"check_capacity_control_row", {"check", kCheck + "capacity_bad_control_row.dml"}},
     {"check_sections",           {"check", kCheck + "section_bad_outside.dml", kCheck + "section_bad_empty.dml"}},
     {"usage_no_command",         {kTree}},
     {"usage_unknown_command",    {kTree, "frobnicate"}},

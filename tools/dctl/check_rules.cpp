@@ -265,7 +265,7 @@ class DefinitionRules : public ElementSink {
 
     void close_daemon(const DaemonEntry &d) {
         if (!d.tag) {
-            diags_.error(d.place, "<daemon-entry> without <name>");
+            diags_.error(d.place, "<daemon-entry> without <name> is dropped");
             return;
         }
         if (d.tag->value.empty()) {
@@ -373,6 +373,12 @@ class DefinitionRules : public ElementSink {
             diags_.warning(e.place, "<require-entry/> is empty and defines no permission");
             return;
         }
+        if (!requires_.empty()) {
+            diags_.warning(e.place,
+                           "<require-entry> inside a <require-entry> is no entry of its own: "
+                           "what it holds fills the outer one");
+            return;
+        }
         RequireEntry r;
         r.place = e.place;
         r.depth = stack.size();
@@ -398,10 +404,11 @@ class DefinitionRules : public ElementSink {
 
     void close_require(const RequireEntry &r) {
         int row = rows_;
-        if (!r.name)
-            diags_.error(r.place,
-                         "<require-entry> without <name>; name lookups stop at its row and miss "
-                         "every later one");
+        if (!r.name) {
+            // A nameless row would end the name scans before every later row.
+            diags_.error(r.place, "<require-entry> without <name> is dropped");
+            return;
+        }
         if (!r.help) diags_.warning(r.place, "<require-entry> without <help>");
         if (r.configure && row + 1 >= REQUIRE_MAX) {
             diags_.error(r.place,

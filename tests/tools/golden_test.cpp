@@ -45,6 +45,7 @@ const Case kCases[] = {
     {"perms_encode",             {kTree, "perms", "encode", "0x80000000000000a1"}},
     {"perms_encode_decimal",     {kTree, "perms", "encode", "6"}},
     {"perms_decode",             {kTree, "perms", "decode", "view,if,bogus"}},
+    {"perms_decode_empty_name",  {kTree, "perms", "decode", "view, if"}},
     {"perms_test_granted",       {kTree, "perms", "test", "view secret-control", "0x11"}},
     {"perms_test_denied",        {kTree, "perms", "test", "view", "0x3"}},
     {"perms_test_unmatched",     {kTree, "perms", "test", "view nosuch", "0x1"}},

@@ -135,7 +135,7 @@ std::string text_value(const Value &v, std::string_view list_separator) {
             std::string joined;
             for (size_t i = 0; i < v.items.size(); ++i) {
                 if (i) joined += list_separator;
-                joined += text_escape(v.items[i]);
+                joined += v.items[i].empty() ? "\"\"" : text_escape(v.items[i]);
             }
             return joined;
         }

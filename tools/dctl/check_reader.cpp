@@ -27,9 +27,9 @@ class Walk {
     Walk(const std::string &path, ElementSink &sink, Diagnostics &diags)
         : path_(path), sink_(sink), diags_(diags) {}
 
-    WalkResult run() {
-        errno = 0;
-        std::unique_ptr<fbuf_t, FbufCloser> fb(fbuf_open(path_.c_str()));
+    // fb: the handle to read, null when it could not be opened.
+    WalkResult run(fbuf_t *handle) {
+        std::unique_ptr<fbuf_t, FbufCloser> fb(handle);
         if (!fb) {
             diags_.error({path_, 0, 0}, std::string("cannot read the file: ") +
                                             (errno ? std::strerror(errno) : "no input"));
@@ -199,7 +199,14 @@ class Walk {
 }  // namespace
 
 WalkResult walk_definition_file(const std::string &path, ElementSink &sink, Diagnostics &diags) {
-    return Walk(path, sink, diags).run();
+    errno = 0;
+    return Walk(path, sink, diags).run(fbuf_open(path.c_str()));
+}
+
+WalkResult walk_definition_text(const std::string &name, std::string_view text, ElementSink &sink,
+                                Diagnostics &diags) {
+    errno = 0;
+    return Walk(name, sink, diags).run(fbuf_open_mem(text.data(), text.size()));
 }
 
 }  // namespace dctl

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "diagnostics.h"
@@ -39,5 +40,8 @@ struct WalkResult {
 };
 
 WalkResult walk_definition_file(const std::string &path, ElementSink &sink, Diagnostics &diags);
+// The same for text that is not in a file; name stands for it in the places.
+WalkResult walk_definition_text(const std::string &name, std::string_view text, ElementSink &sink,
+                                Diagnostics &diags);
 
 }  // namespace dctl

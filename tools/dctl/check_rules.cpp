@@ -123,8 +123,9 @@ struct PermissionName {
 
 class DefinitionRules : public ElementSink {
   public:
-    explicit DefinitionRules(Diagnostics &diags)
+    DefinitionRules(Diagnostics &diags, bool ask_library)
         : diags_(diags),
+          ask_library_(ask_library),
           daemon_tags_(map_tags(daemon_field_map)),
           require_tags_(map_tags(require_field_map)),
           products_(product_names()),
@@ -294,6 +295,7 @@ class DefinitionRules : public ElementSink {
     }
 
     void check_reserved(const Named &constant) {
+        if (!ask_library_) return;
         ReservedAnswer r = reserved_constant(constant.value);
         if (r.known && !r.index)
             diags_.warning(constant.place,
@@ -473,6 +475,7 @@ class DefinitionRules : public ElementSink {
     }
 
     Diagnostics &diags_;
+    const bool ask_library_;
     const std::vector<std::string_view> daemon_tags_, require_tags_, products_, ext_ids_;
     // open entries of the file being read, innermost last
     std::vector<DaemonEntry> daemons_;
@@ -487,16 +490,26 @@ class DefinitionRules : public ElementSink {
     std::vector<Named> permission_constants_;
 };
 
-Checker::Checker() : rules_(std::make_unique<DefinitionRules>(diags_)) {}
+Checker::Checker(bool ask_library)
+    : rules_(std::make_unique<DefinitionRules>(diags_, ask_library)) {}
 Checker::~Checker() = default;
 
 void Checker::check_file(const std::string &path) {
+    check([&] { return walk_definition_file(path, *rules_, diags_); }, path);
+}
+
+void Checker::check_text(const std::string &name, std::string_view text) {
+    check([&] { return walk_definition_text(name, text, *rules_, diags_); }, name);
+}
+
+template <class Walker>
+void Checker::check(Walker walk, const std::string &name) {
     ++files_;
     size_t first = diags_.list().size();
     rules_->begin_file();
-    WalkResult r = walk_definition_file(path, *rules_, diags_);
+    WalkResult r = walk();
     if (r.opened && !r.daemons_found && !r.require_found)
-        diags_.warning({path, 0, 0},
+        diags_.warning({name, 0, 0},
                        "no <daemon-table> or <require-table>: nothing is read from this file");
     diags_.sort_from(first);
 }

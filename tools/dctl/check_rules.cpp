@@ -92,14 +92,16 @@ std::string product_label(const ProductSet &set) {
 struct DaemonEntry {
     Place place;
     size_t depth = 0;
-    std::optional<Named> tag, alias, constant;
+    std::optional<Named> tag, alias, constant, ext_id;
     bool has_products = false;
     ProductSet products;
 };
 
 struct Daemon {
     Named tag;
-    Named alias;  // place of the entry when the alias is derived
+    int32_t ext_id = 0;
+    Place ext_id_place;  // of the element, or of the entry when the id is derived
+    Named alias;         // place of the entry when the alias is derived
     bool alias_derived = false;
     std::optional<Named> constant;
     ProductSet products;
@@ -211,9 +213,10 @@ class DefinitionRules : public ElementSink {
             d.alias = Named{value, e.place};
         else if (e.tag == "constant")
             d.constant = Named{value, e.place};
-        else if (e.tag == "external-id")
+        else if (e.tag == "external-id") {
             check_ext_id(value, e.place);
-        else if (e.tag == "product") {
+            d.ext_id = Named{value, e.place};
+        } else if (e.tag == "product") {
             d.has_products = true;
             d.products |= product_list(*e.text, e.place);
         } else if (e.tag == "init-product") {
@@ -258,6 +261,22 @@ class DefinitionRules : public ElementSink {
                              suggestion(value, ext_ids_));
     }
 
+    // What the external-id element gives: the map's number, else the text as atoi reads it.
+    static int32_t element_ext_id(const std::string &value) {
+        int32_t id = ext_dae_id_from_str(value.c_str());
+        return id ? id : std::atoi(value.c_str());
+    }
+
+    // What admission derives without the element: the map row "EXT_DAE_<TAG>", "-" as "_".
+    static int32_t derived_ext_id(const std::string &tag) {
+        std::string name = "EXT_DAE_" + tag;
+        for (char &c : name) {
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+            if (c == '-') c = '_';
+        }
+        return ext_dae_id_from_str(name.c_str());
+    }
+
     static std::string derived_alias(const std::string &tag) {
         std::string a = tag;
         if (!a.empty() && a.back() == 'd') a.pop_back();
@@ -288,6 +307,8 @@ class DefinitionRules : public ElementSink {
         } else {
             for (size_t id = 0; id < kDefaultProducts; ++id) n.products.set(id);
         }
+        n.ext_id = d.ext_id ? element_ext_id(d.ext_id->value) : derived_ext_id(n.tag.value);
+        n.ext_id_place = d.ext_id ? d.ext_id->place : d.place;
         if (n.constant) check_reserved(*n.constant);
         check_daemon_names(n);
         count_daemon(n, d.place);
@@ -305,7 +326,7 @@ class DefinitionRules : public ElementSink {
 
     // Daemons whose products do not meet never share a table, so their names may.
     void check_daemon_names(const Daemon &n) {
-        bool tag_done = false, alias_done = false, constant_done = false;
+        bool tag_done = false, alias_done = false, constant_done = false, ext_id_done = false;
         for (const Daemon &o : known_daemons_) {
             if ((o.products & n.products).none()) continue;
             if (!tag_done && (o.tag.value == n.tag.value || o.alias.value == n.tag.value)) {
@@ -333,6 +354,14 @@ class DefinitionRules : public ElementSink {
                     diags_.warning(n.alias.place, text);
                 else
                     diags_.error(n.alias.place, text);
+            }
+            if (!ext_id_done && n.ext_id != 0 && n.ext_id == o.ext_id) {
+                ext_id_done = true;
+                // Lookups by number find only the first of them.
+                diags_.warning(n.ext_id_place, "external id " + std::to_string(n.ext_id) +
+                                                   " is already the id of daemon " +
+                                                   quoted(o.tag.value) + " at " +
+                                                   at_text(o.ext_id_place));
             }
             if (!constant_done && n.constant && o.constant &&
                 n.constant->value == o.constant->value) {

@@ -1,6 +1,7 @@
 // dct_parse_xml over the fuzzed bytes, written to a file, with a small field
-// map of our own: an opening handler that gives each "entry" a record, the
-// stock value parsers for its fields, and a global text.
+// map of our own under the daemon table's names (so the sample definition files
+// seed it): an opening handler that gives each entry a record, the stock value
+// parsers for its fields, a global text, and an element that stops the read.
 #include <unistd.h>
 
 #include <cstddef>
@@ -42,16 +43,16 @@ int32_t stop_open(const field_map_t *, elem_frame_t *) { return 1; }
 #define AT(field) uint32_t(offsetof(Entry, field))
 // clang-format off
 const field_map_t kMap[] = {
-    /* tag        offset      mask             handler        arg                           */
-    { "entry",    0,          ELP_MASK_OPEN,   entry_open,    0                             },
-    { "name",     AT(name),   ELP_MASK_CLOSE,  parse_string,  0                             },
-    { "help",     AT(help),   ELP_MASK_CLOSE,  parse_string,  0                             },
-    { "pid",      AT(pid),    ELP_MASK_CLOSE,  parse_int,     0                             },
-    { "optional", AT(flags),  ELP_MASK_CLOSE,  parse_flags,   1                             },
-    { "nohup",    AT(flags),  ELP_MASK_CLOSE,  parse_flags,   2                             },
-    { "default",  0,          ELP_MASK_CLOSE,  parse_gstring, uintptr_t(&g_default)         },
-    { "stop",     0,          ELP_MASK_OPEN,   stop_open,     0                             },
-    { nullptr,    0,          0,               nullptr,       0                             },
+    /* tag               offset     mask            handler        arg                   */
+    { "daemon-entry",    0,         ELP_MASK_OPEN,  entry_open,    0                     },
+    { "name",            AT(name),  ELP_MASK_CLOSE, parse_string,  0                     },
+    { "description",     AT(help),  ELP_MASK_CLOSE, parse_string,  0                     },
+    { "pid",             AT(pid),   ELP_MASK_CLOSE, parse_int,     0                     },
+    { "optional",        AT(flags), ELP_MASK_CLOSE, parse_flags,   1                     },
+    { "nohup",           AT(flags), ELP_MASK_CLOSE, parse_flags,   2                     },
+    { "default-package", 0,         ELP_MASK_CLOSE, parse_gstring, uintptr_t(&g_default) },
+    { "stop",            0,         ELP_MASK_OPEN,  stop_open,     0                     },
+    { nullptr,           0,         0,              nullptr,       0                     },
 };
 // clang-format on
 #undef AT
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!f) std::abort();
     if (size && std::fwrite(data, 1, size, f) != size) std::abort();
     std::fclose(f);
-    int32_t r = dct_parse_xml(input_path().c_str(), "root", kMap);
+    int32_t r = dct_parse_xml(input_path().c_str(), "daemon-table", kMap);
     if (r != 0 && r != 1) __builtin_trap();
     return 0;
 }

@@ -139,7 +139,7 @@ void RequireRules::check_constant(const Entry &r) {
     } else if (known->pair && !r.configure) {
         diags_.error(c.place,
                      "pair constant " + quoted(c.value) +
-                         " without <configure>: its view and control masks get the wrong rows");
+                         " without <configure>: there is no control row, so its control mask stays empty");
     } else if (!known->pair && r.configure) {
         diags_.warning(
             c.place, "constant " + quoted(c.value) + " on a configure entry binds the control row");

@@ -1,4 +1,4 @@
-/* Loads the daemon table of a definition tree and prints it: each daemon's record,
+/* Loads the daemon table of a definition tree and prints, for each daemon, its
    pid-file path, management-socket name and whether it may run in the chassis
    state given on the command line.
 
@@ -62,15 +62,13 @@ int main(int argc, char **argv) {
         fprintf(stderr, "%s: no daemon definitions below %s\n", argv[0], argv[1]);
         return 1;
     }
-    printf("%d daemons (%d refused for this product)\n\n", n, dct_unsupported_count);
+    printf("%d daemons (%d refused for this product)\n", n, dct_unsupported_count);
+    printf("%-5s %-10s %-56s %-56s %s\n", "INDEX", "TAG", "PID FILE", "MGMT SOCKET", "MAY RUN");
     for (int32_t i = 0; i < n; ++i) {
         const dct_t *d = daemon_control_find_number(i);
-        printf("[%d] ", i);
-        dct_print(d);
-        printf("  pid file: %s\n  mgmt socket: %s\n  may run here: %s\n", dct_pidfile(d),
-               dct_mgmt_sock_name(d, 0), dct_allow_peer_daemon(d) ? "yes" : "no");
-        dct_print_init_passthru(d, stdout, "  init passthru: ");
-        printf("\n");
+        /* Both names live in result buffers of the library: print each before the next call. */
+        printf("%-5d %-10s %-56s ", i, dct_tag(d), dct_pidfile(d));
+        printf("%-56s %s\n", dct_mgmt_sock_name(d, 0), dct_allow_peer_daemon(d) ? "yes" : "no");
     }
     return 0;
 }

@@ -36,6 +36,20 @@ bool take_input(fbuf *fb) {
     return true;
 }
 
+// A tag that stops being one at p: cut short when p is the end of the input
+// (or a NUL), else malformed with code.
+bool fail_in_tag(fbuf *fb, const char *p, int32_t code, const char *lt) {
+    return *p == '\0' ? fail_at_nul(fb, p, XML_ERR_UNTERMINATED_TAG, lt) : fail(fb, code, p);
+}
+
+// The end of the name that starts at p, or null when no name starts there.
+char *name_end(char *p) {
+    if (!(byte_class(*p) & kNameStart)) return nullptr;
+    while (byte_class(*++p) & kName) {
+    }
+    return p;
+}
+
 // The tag whose '<' stood at fb->tag_at; fb->cur is just past it.
 bool read_tag(fbuf *fb, Event &ev) {
     char *lt = fb->tag_at;
@@ -50,32 +64,21 @@ bool read_tag(fbuf *fb, Event &ev) {
             fb->cur = p + 1;
             return true;
         }
-        if (!(byte_class(*p) & kNameStart)) {
-            return *p == '\0' ? fail_at_nul(fb, p, XML_ERR_UNTERMINATED_TAG, lt)
-                              : fail(fb, XML_ERR_BAD_NAME, p);
-        }
         char *name = p;
-        while (byte_class(*++p) & kName) {
-        }
-        char *name_end = p;
+        char *end = name_end(p);
+        if (!end) return fail_in_tag(fb, p, XML_ERR_BAD_NAME, lt);
+        p = end;
         while (byte_class(*p) & kSpace) ++p;
-        if (*p != '>') {
-            return *p == '\0' ? fail_at_nul(fb, p, XML_ERR_UNTERMINATED_TAG, lt)
-                              : fail(fb, XML_ERR_BAD_TAG, p);
-        }
-        *name_end = '\0';
+        if (*p != '>') return fail_in_tag(fb, p, XML_ERR_BAD_TAG, lt);
+        *end = '\0';
         ev.name = name;
         fb->cur = p + 1;
         return true;
     }
 
-    if (!(byte_class(*p) & kNameStart)) {
-        return *p == '\0' ? fail_at_nul(fb, p, XML_ERR_UNTERMINATED_TAG, lt)
-                          : fail(fb, XML_ERR_BAD_NAME, p);
-    }
     char *name = p;
-    while (byte_class(*++p) & kName) {
-    }
+    p = name_end(p);
+    if (!p) return fail_in_tag(fb, name, XML_ERR_BAD_NAME, lt);
     ev.name = name;
     ev.attrs = nullptr;
     if (*p == '>') {
@@ -85,19 +88,14 @@ bool read_tag(fbuf *fb, Event &ev) {
         return true;
     }
     if (*p == '/') {
-        if (p[1] != '>') {
-            return p[1] == '\0' ? fail_at_nul(fb, p + 1, XML_ERR_UNTERMINATED_TAG, lt)
-                                : fail(fb, XML_ERR_BAD_TAG, p);
-        }
+        if (p[1] == '\0') return fail_in_tag(fb, p + 1, XML_ERR_BAD_TAG, lt);
+        if (p[1] != '>') return fail(fb, XML_ERR_BAD_TAG, p);
         *p = '\0';
         ev.code = XML_EV_EMPTY;
         fb->cur = p + 2;
         return true;
     }
-    if (!(byte_class(*p) & kSpace)) {
-        return *p == '\0' ? fail_at_nul(fb, p, XML_ERR_UNTERMINATED_TAG, lt)
-                          : fail(fb, XML_ERR_BAD_TAG, p);
-    }
+    if (!(byte_class(*p) & kSpace)) return fail_in_tag(fb, p, XML_ERR_BAD_TAG, lt);
     *p++ = '\0';  // ends the name; the attribute text starts after it
     while (byte_class(*p) & kSpace) ++p;
     char *attrs = p;

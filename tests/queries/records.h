@@ -10,7 +10,7 @@
 
 namespace vorex::test {
 
-struct RecordSpec {
+struct RecordFields {
     const char *tag = nullptr;
     const char *alias = nullptr;
     int32_t ext_id = 0;
@@ -22,7 +22,7 @@ struct RecordSpec {
 
 inline char *copy_or_null(const char *s) { return s ? strdup(s) : nullptr; }
 
-inline dct_t *make_record(const RecordSpec &s) {
+inline dct_t *make_record(const RecordFields &s) {
     auto *d = static_cast<dct_t *>(std::calloc(1, sizeof(dct_t)));
     d->dc_tag = copy_or_null(s.tag);
     d->dc_alias = copy_or_null(s.alias);
@@ -47,8 +47,8 @@ inline void free_record(dct_t *d) {
 // Installs the records at slots 0.. and empties the table again when it goes.
 class HandTable {
   public:
-    HandTable(std::initializer_list<RecordSpec> specs) {
-        for (const RecordSpec &s : specs) {
+    HandTable(std::initializer_list<RecordFields> rows) {
+        for (const RecordFields &s : rows) {
             dct_t *d = make_record(s);
             d->dc_index = dct_count;
             dct_table[dct_count++] = d;
@@ -70,7 +70,7 @@ class HandTable {
 // One record of its own, for the functions that take a record and load nothing.
 class HandRecord {
   public:
-    explicit HandRecord(const RecordSpec &s) : d_(make_record(s)) {}
+    explicit HandRecord(const RecordFields &s) : d_(make_record(s)) {}
     ~HandRecord() { free_record(d_); }
     HandRecord(const HandRecord &) = delete;
     HandRecord &operator=(const HandRecord &) = delete;

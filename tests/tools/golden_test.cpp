@@ -1,0 +1,104 @@
+// dctl on fixture trees, compared with the transcripts in tests/data/tools/expected.
+// To regenerate them after a deliberate change of output, run the tests with
+// DCTL_UPDATE_GOLDEN=1 (e.g. DCTL_UPDATE_GOLDEN=1 ctest --preset default -L tools)
+// and review the diff.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "dctl_run.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct Case {
+    const char *name;  // also the expected file: expected/<name>.txt
+    std::vector<std::string> args;
+};
+
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
+const std::string kTree = "--root=@DATA@/tools/tree";
+const std::string kCheck = "@DATA@/tools/check/";
+
+// clang-format off
+const Case kCases[] = {
+    {"help",                     {"--help"}},
+    {"list",                     {kTree, "list"}},
+    {"list_unsupported",         {kTree, "list", "--unsupported"}},
+    {"list_json",                {kTree, "--json", "list"}},
+    {"list_model_by_name",       {kTree, "--model", "vx960", "list"}},
+    {"list_override_dir",        {kTree, "--dir", "/extra", "list"}},
+    {"show",                     {kTree, "show", "tstalphad"}},
+    {"show_by_index",            {kTree, "show", "0"}},
+    {"show_dds",                 {kTree, "show", "cmdd"}},
+    {"show_state_group5",        {kTree, "--state", "group=5,protocol-master=2", "show", "tstalphad"}},
+    {"show_state_json",          {kTree, "--json", "--state=re-backup=1", "show", "gamma"}},
+    {"show_unsupported",         {kTree, "show", "tstbetad"}},
+    {"show_unknown",             {kTree, "show", "tstnosuchd"}},
+    {"perms",                    {kTree, "perms"}},
+    {"perms_json",               {kTree, "--json", "perms"}},
+    {"perms_encode",             {kTree, "perms", "encode", "0x80000000000000a1"}},
+    {"perms_encode_decimal",     {kTree, "perms", "encode", "6"}},
+    {"perms_decode",             {kTree, "perms", "decode", "view,if,bogus"}},
+    {"perms_decode_empty_name",  {kTree, "perms", "decode", "view, if"}},
+    {"perms_test_granted",       {kTree, "perms", "test", "view secret-control", "0x11"}},
+    {"perms_test_denied",        {kTree, "perms", "test", "view", "0x3"}},
+    {"perms_test_unmatched",     {kTree, "perms", "test", "view nosuch", "0x1"}},
+    {"check_tree",               {kTree, "check"}},
+    {"check_good",               {"check", kCheck + "good.dml"}},
+    {"check_json",               {"--json", "check", kCheck + "duplicate_bad_names.dml"}},
+    {"check_missing_file",       {"check", kCheck + "no_such_file.dml"}},
+    {"check_xml_malformed",      {"check", kCheck + "xml_bad_malformed.dml"}},
+    {"check_xml_unclosed",       {"check", kCheck + "xml_bad_unclosed.dml"}},
+    {"check_nesting",            {"check", kCheck + "nesting_bad_deep.dml"}},
+    {"check_close_mismatch",     {"check", kCheck + "close_bad_mismatch.dml"}},
+    {"check_unknown_element",    {"check", kCheck + "unknown_bad_element.dml"}},
+    {"check_missing_name",       {"check", kCheck + "name_bad_missing.dml"}},
+    {"check_duplicates",         {"check", kCheck + "duplicate_bad_names.dml"}},
+    {"check_products",           {"check", kCheck + "product_bad_unknown.dml"}},
+    {"check_external_id",        {"check", kCheck + "extid_bad_unknown.dml"}},
+    {"check_constant_twice",     {"check", kCheck + "constant_bad_twice.dml"}},
+    {"check_pair_constant",      {"check", kCheck + "pair_bad_noconfigure.dml"}},
+    {"check_capacity_daemons",   {"check", kCheck + "capacity_bad_daemons.dml"}},
+    {"check_capacity_perms",     {"check", kCheck + "capacity_bad_permissions.dml"}},
+    {"check_capacity_control_row", {"check", kCheck + "capacity_bad_control_row.dml"}},
+    {"check_sections",           {"check", kCheck + "section_bad_outside.dml", kCheck + "section_bad_empty.dml"}},
+    {"usage_no_command",         {kTree}},
+    {"usage_unknown_command",    {kTree, "frobnicate"}},
+    {"usage_unknown_option",     {kTree, "--frob", "list"}},
+    {"usage_bad_model",          {kTree, "--model", "vx9999", "list"}},
+    {"usage_model_range",        {kTree, "--model", "272", "list"}},
+    {"usage_bad_state",          {kTree, "--state", "grup=5", "show", "tstalphad"}},
+    {"usage_state_elsewhere",    {kTree, "--state", "group=5", "list"}},
+    {"usage_bad_mask",           {kTree, "perms", "encode", "0xZZ"}},
+    {"usage_show_arguments",     {kTree, "show"}},
+    {"tree_missing",             {"--root", "@DATA@/tools/no-such-tree", "list"}},
+    {"tree_without_directories", {"--root", "@DATA@/tools", "perms"}},
+};
+// clang-format on
+
+class Golden : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Golden, MatchesTranscript) {
+    const Case &c = GetParam();
+    std::string expected_path =
+        std::string(VOREX_TEST_DATA_DIR) + "/tools/expected/" + c.name + ".txt";
+    std::string actual = dctl::test::transcript(c.args, dctl::test::run_dctl(c.args));
+    if (std::getenv("DCTL_UPDATE_GOLDEN")) {
+        std::ofstream(expected_path, std::ios::binary | std::ios::trunc) << actual;
+        return;
+    }
+    EXPECT_EQ(vorex::test::read_file(expected_path), actual) << "expected in " << expected_path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dctl, Golden, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case> &info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace

@@ -1,0 +1,102 @@
+// dctl against the library's own tables: every flag and every field-map tag.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+
+#include "dctl_run.h"
+#include "support/test_support.h"
+#include "vorex/daemon_control.h"
+
+namespace {
+
+std::string line_starting(const std::string &text, std::string_view start) {
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + at, end - at);
+        if (line.starts_with(start)) return std::string(line);
+        at = end + 1;
+    }
+    return {};
+}
+
+TEST(DctlTables, ShowNamesEveryFlagOfTheFieldMap) {
+    vorex::test::TempTree tree;
+    std::string entry = "<daemon-table><daemon-entry><name>tstflagsd</name>";
+    std::string want = "flags:";
+    size_t flags = 0;
+    for (const field_map_t *row = daemon_field_map; row->tag; ++row) {
+        if (row->handler != parse_flags) continue;
+        entry += "<" + std::string(row->tag) + "/>";
+        ++flags;
+    }
+    entry += "</daemon-entry></daemon-table>\n";
+    ASSERT_EQ(flags, 30u);
+    tree.write("usr/lib/dd/base.dml", entry);
+    dctl::test::Run r = dctl::test::run_dctl({"--root", tree.root(), "show", "tstflagsd"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string shown = line_starting(r.out, "flags:");
+    for (const field_map_t *row = daemon_field_map; row->tag; ++row) {
+        if (row->handler != parse_flags) continue;
+        SCOPED_TRACE(row->tag);
+        EXPECT_NE(shown.find(" " + std::string(row->tag)), std::string::npos) << shown;
+    }
+    // bits 0x8 and 0x80000000 have no element: no number may show up
+    EXPECT_EQ(shown.find("0x"), std::string::npos) << shown;
+}
+
+// A text for each element that its handler accepts without complaint.
+std::string sample_text(std::string_view tag) {
+    if (tag == "product" || tag == "init-product") return "vx480";
+    if (tag == "external-id") return "1";
+    if (tag == "name") return "tstalld";
+    return "x";
+}
+
+TEST(DctlTables, CheckKnowsEveryTagOfBothFieldMaps) {
+    vorex::test::TempTree tree;
+    std::string file = "<definitions><daemon-table><daemon-entry>";
+    for (const field_map_t *row = daemon_field_map; row->tag; ++row) {
+        std::string_view tag = row->tag;
+        if (tag == "daemon-table" || tag == "daemon-entry") continue;
+        file += "<" + std::string(tag) + ">" + sample_text(tag) + "</" + std::string(tag) + ">";
+    }
+    file += "</daemon-entry></daemon-table><require-table><require-entry>";
+    for (const field_map_t *row = require_field_map; row->tag; ++row) {
+        std::string_view tag = row->tag;
+        if (tag == "require-entry") continue;
+        file += "<" + std::string(tag) + ">" + (tag == "constant" ? "REQ_EDIT" : sample_text(tag)) +
+                "</" + std::string(tag) + ">";
+    }
+    file += "</require-entry></require-table></definitions>\n";
+    tree.write("all.dml", file);
+    dctl::test::Run r = dctl::test::run_dctl({"check", tree.path("all.dml")});
+    EXPECT_EQ(r.out.find("unknown element"), std::string::npos) << r.out;
+}
+
+TEST(DctlTables, DefaultRootIsTheSampleTreeInTheBuildTree) {
+    std::string sample = std::string(VOREX_SOURCE_DIR) + "/examples/sysroot";
+    struct stat st;
+    dctl::test::Run r = dctl::test::run_dctl({"list"});
+    if (stat(sample.c_str(), &st) == 0) {
+        EXPECT_EQ(line_starting(r.out, "root:"), "root:    " + sample) << r.out << r.err;
+    } else {
+        EXPECT_NE(r.err.find("under /"), std::string::npos) << r.err;
+    }
+}
+
+TEST(DctlTables, AnUnreadableFileIsAnErrorNotAnEmptyTable) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    vorex::test::TempTree tree;
+    tree.write("usr/lib/dd/base.dml",
+               "<daemon-table><daemon-entry><name>tstd</name></daemon-entry></daemon-table>");
+    ASSERT_EQ(chmod(tree.path("usr/lib/dd/base.dml").c_str(), 0), 0);
+    dctl::test::Run r = dctl::test::run_dctl({"--root", tree.root(), "list"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
+}
+
+}  // namespace

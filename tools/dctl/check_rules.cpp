@@ -1,0 +1,65 @@
+#include "check_rules.h"
+
+#include "check_reader.h"
+#include "daemon_rules.h"
+#include "require_rules.h"
+
+namespace dctl {
+
+// The two sections have rules of their own; both see every element, since a
+// file may hold both and one section may even stand inside the other.
+class DefinitionRules : public ElementSink {
+  public:
+    DefinitionRules(Diagnostics &diags, bool ask_library)
+        : daemons_(diags, ask_library), requires_(diags) {}
+
+    void begin_file() {
+        daemons_.begin_file();
+        requires_.begin_file();
+    }
+
+    void element_open(const Element &e, const std::vector<Element> &stack) override {
+        daemons_.element_open(e, stack);
+        requires_.element_open(e, stack);
+    }
+
+    void element_close(const Element &e, const std::vector<Element> &stack) override {
+        daemons_.element_close(e, stack);
+        requires_.element_close(e, stack);
+    }
+
+  private:
+    DaemonRules daemons_;
+    RequireRules requires_;
+};
+
+Checker::Checker(bool ask_library)
+    : rules_(std::make_unique<DefinitionRules>(diags_, ask_library)) {}
+Checker::~Checker() = default;
+
+void Checker::check_file(const std::string &path) {
+    check([&] { return walk_definition_file(path, *rules_, diags_); }, path);
+}
+
+void Checker::check_text(const std::string &name, std::string_view text) {
+    check([&] { return walk_definition_text(name, text, *rules_, diags_); }, name);
+}
+
+template <class Walker>
+void Checker::check(Walker walk, const std::string &name) {
+    ++files_;
+    size_t first = diags_.list().size();
+    rules_->begin_file();
+    WalkResult r = walk();
+    if (r.opened && !r.daemons_found && !r.require_found)
+        diags_.warning({name, 0, 0},
+                       "no <daemon-table> or <require-table>: nothing is read from this file");
+    diags_.sort_from(first);
+}
+
+void Checker::report_unreadable(const std::string &path, const std::string &why) {
+    ++files_;
+    diags_.error({path, 0, 0}, why);
+}
+
+}  // namespace dctl

@@ -1,0 +1,41 @@
+// The rules of dctl check: what the library would silently drop, refuse or
+// get wrong in a set of definition files, read in the order the loaders read them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "diagnostics.h"
+
+namespace dctl {
+
+class DefinitionRules;
+
+class Checker {
+  public:
+    // ask_library: find out which daemon constants the library reserves (a
+    // probe load in a child process per constant); off, nothing is claimed.
+    explicit Checker(bool ask_library = true);
+    ~Checker();
+    Checker(const Checker &) = delete;
+    Checker &operator=(const Checker &) = delete;
+
+    // Files share one daemon table and one permission table, as in a load.
+    void check_file(const std::string &path);
+    void check_text(const std::string &name, std::string_view text);
+    void report_unreadable(const std::string &path, const std::string &why);
+
+    const Diagnostics &diagnostics() const { return diags_; }
+    size_t files() const { return files_; }
+
+  private:
+    template <class Walker>
+    void check(Walker walk, const std::string &name);
+
+    Diagnostics diags_;
+    std::unique_ptr<DefinitionRules> rules_;
+    size_t files_ = 0;
+};
+
+}  // namespace dctl

@@ -1,0 +1,27 @@
+// The command line: global options, command options and the words after them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dctl {
+
+struct Options {
+    std::string root;   // --root; empty: the default root
+    std::string dir;    // --dir; empty: no override directory
+    std::string model;  // --model NUMBER|NAME; empty: the product as it is
+    std::string state;  // --state key=value,...
+    bool json = false;
+    bool unsupported = false;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> words;  // the command and its arguments
+};
+
+// Reads argv[1..argc); throws Failure with status 2 on a usage error.
+Options parse_options(int argc, char **argv);
+
+// The option lines of --help, from the option table.
+std::string options_help();
+
+}  // namespace dctl

@@ -1,0 +1,100 @@
+// dctl check: validates definition files and reports each problem at its place.
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "check_rules.h"
+#include "commands.h"
+#include "failure.h"
+
+namespace dctl {
+
+namespace {
+
+// A directory's definition files in the loaders' order: base.dml, fixed.dml, the rest.
+std::vector<std::string> directory_files(const std::string &dir, std::string &why) {
+    std::vector<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    if (!d) {
+        why = std::strerror(errno);
+        return names;
+    }
+    while (dirent *e = readdir(d))
+        if (e->d_name[0] != '.' && fnmatch("*.dml", e->d_name, 0) == 0)
+            names.emplace_back(e->d_name);
+    closedir(d);
+    auto rank = [](const std::string &n) { return n == "base.dml" ? 0 : n == "fixed.dml" ? 1 : 2; };
+    std::ranges::sort(names, [&](const std::string &a, const std::string &b) {
+        return rank(a) != rank(b) ? rank(a) < rank(b) : a < b;
+    });
+    std::string sep = !dir.empty() && dir.back() == '/' ? "" : "/";
+    for (std::string &n : names) n = dir + sep + n;
+    return names;
+}
+
+// "file:line:column: error: message", one line each.
+std::string diagnostic_lines(const Block &b) {
+    std::string out;
+    for (const Row &r : b.rows) {
+        out += r[0].text;
+        if (r[1].number > 0)
+            out += ":" + std::to_string(r[1].number) + ":" + std::to_string(r[2].number);
+        out += ": " + r[3].text + ": " + r[4].text + "\n";
+    }
+    return out;
+}
+
+std::string plural(int64_t n, const char *word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+std::string summary_line(const Block &b) {
+    return plural(b.fields[0].second.number, "file") +
+           " checked: " + plural(b.fields[1].second.number, "error") + ", " +
+           plural(b.fields[2].second.number, "warning") + "\n";
+}
+
+}  // namespace
+
+int cmd_check(Context &ctx, Args args, Report &out) {
+    Checker checker;
+    if (args.empty()) {
+        for (const std::string &f : definition_files(ctx)) checker.check_file(f);
+    }
+    for (const std::string &path : args) {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) {
+            checker.report_unreadable(path, std::string("cannot read: ") + std::strerror(errno));
+        } else if (S_ISDIR(st.st_mode)) {
+            std::string why;
+            std::vector<std::string> files = directory_files(path, why);
+            if (!why.empty())
+                checker.report_unreadable(path, "cannot read the directory: " + why);
+            else if (files.empty())
+                checker.report_unreadable(path, "no definition file (*.dml) in the directory");
+            for (const std::string &f : files) checker.check_file(f);
+        } else {
+            checker.check_file(path);
+        }
+    }
+    const Diagnostics &diags = checker.diagnostics();
+    Block &problems = out.table("problems", {"file", "line", "column", "severity", "message"});
+    problems.text_form = diagnostic_lines;
+    for (const Diagnostic &d : diags.list())
+        problems.rows.push_back({Value::str(d.place.file), Value::integer(d.place.line),
+                                 Value::integer(d.place.column),
+                                 Value::str(d.error ? "error" : "warning"), Value::str(d.message)});
+    Block &summary = out.fields("summary");
+    summary.text_heading = false;
+    summary.text_form = summary_line;
+    summary.fields.push_back({"files", Value::integer(int64_t(checker.files()))});
+    summary.fields.push_back({"errors", Value::integer(int64_t(diags.errors()))});
+    summary.fields.push_back({"warnings", Value::integer(int64_t(diags.warnings()))});
+    return diags.errors() ? kExitFound : kExitOk;
+}
+
+}  // namespace dctl

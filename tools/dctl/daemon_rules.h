@@ -1,0 +1,65 @@
+// The rules for the daemon-table section: what admission would drop, refuse,
+// derive or find twice, across the files of one load.
+#pragma once
+
+#include <bitset>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "check_reader.h"
+#include "diagnostics.h"
+#include "rule_support.h"
+
+namespace dctl {
+
+class DaemonRules {
+  public:
+    // ask_library: find out from the library which daemon constants it reserves.
+    DaemonRules(Diagnostics &diags, bool ask_library);
+
+    void begin_file() { open_.clear(); }
+    void element_open(const Element &e, const std::vector<Element> &stack);
+    void element_close(const Element &e, const std::vector<Element> &stack);
+
+  private:
+    static constexpr size_t kProductIds = DCT_PRODUCT_BITMAP_SIZE * 8;
+    using ProductSet = std::bitset<kProductIds>;
+
+    struct Entry {  // a daemon-entry being read
+        Place place;
+        size_t depth = 0;
+        std::optional<Named> tag, alias, constant, ext_id;
+        bool has_products = false;
+        ProductSet products;
+    };
+
+    struct Daemon {  // an entry that admission takes on some product
+        Named tag;
+        Named alias;  // placed at the entry when derived
+        bool alias_derived = false;
+        int32_t ext_id = 0;
+        Place ext_id_place;  // of the element, or of the entry when the id is derived
+        std::optional<Named> constant;
+        ProductSet products;
+    };
+
+    void value(Entry &d, const Element &e);
+    ProductSet product_list(const std::string &text, const Place &at);
+    void check_ext_id(const std::string &value, const Place &at);
+    void close_entry(const Entry &d);
+    void check_reserved(const Named &constant);
+    void check_names(const Daemon &n);
+    void count(const Daemon &n, const Place &at);
+    std::string product_label(const ProductSet &set) const;
+
+    Diagnostics &diags_;
+    const bool ask_library_;
+    const std::vector<std::string_view> tags_, products_, ext_ids_;
+    std::vector<Entry> open_;       // entries of the file being read, innermost last
+    std::vector<Daemon> admitted_;  // every file read so far
+    size_t per_product_[kProductIds] = {};
+    bool full_reported_ = false;
+};
+
+}  // namespace dctl

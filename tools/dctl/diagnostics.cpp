@@ -1,0 +1,39 @@
+#include "diagnostics.h"
+
+#include <algorithm>
+
+#include "text_table.h"
+
+namespace dctl {
+
+std::string place_text(const Place &p) {
+    if (p.line == 0) return p.file;
+    return p.file + ":" + std::to_string(p.line) + ":" + std::to_string(p.column);
+}
+
+size_t Diagnostics::errors() const {
+    return size_t(std::ranges::count_if(list_, [](const Diagnostic &d) { return d.error; }));
+}
+
+void Diagnostics::sort_from(size_t first) {
+    std::stable_sort(list_.begin() + std::ptrdiff_t(first), list_.end(),
+                     [](const Diagnostic &a, const Diagnostic &b) {
+                         return a.place.line != b.place.line ? a.place.line < b.place.line
+                                                             : a.place.column < b.place.column;
+                     });
+}
+
+namespace {
+constexpr size_t kLongest = 80;
+std::string shown(std::string_view name) {
+    return text_escape(name.substr(0, kLongest)) + (name.size() > kLongest ? "..." : "");
+}
+}  // namespace
+
+std::string quoted(std::string_view name) { return "\"" + shown(name) + "\""; }
+
+std::string tag_text(std::string_view tag, std::string_view slash) {
+    return "<" + std::string(slash) + shown(tag) + ">";
+}
+
+}  // namespace dctl

@@ -1,5 +1,5 @@
 # Entry points for people and CI. Everything goes through CMake presets.
-.PHONY: all deps build asan demo test test-default test-asan bench fuzz clean
+.PHONY: all deps build asan demo test test-default test-asan test-valgrind bench fuzz clean
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
@@ -20,13 +20,17 @@ asan: deps
 demo: build
 	@scripts/demo.sh build/default
 
-test: test-default test-asan
+test: test-default test-asan test-valgrind
 
 test-default: build
 	ctest --preset default -j $(JOBS)
 
 test-asan: asan
 	ctest --preset asan -j $(JOBS)
+
+# The loading tests again under valgrind memcheck: no memory error, no lost byte.
+test-valgrind: build
+	VALGRIND_JOBS=$(JOBS) scripts/valgrind-tests.sh build/default
 
 bench: build
 	@scripts/bench.sh build/default

@@ -28,6 +28,7 @@
 #include "fuzz_tree.h"
 #include "vorex/daemon_control.h"
 #include "vorex/platform/chassis.h"
+#include "vorex/platform/log.h"
 #include "vorex/platform/hook.h"
 #include "vorex/platform/product.h"
 
@@ -257,6 +258,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     platform_hook_register("ui_hook_provider_info_get_prefix_by_path", provider_prefix);
     platform_hook_register("ui_hook_provider_info_is_external_by_path", provider_is_external);
     platform_hook_register("get_daemon_url", daemon_url);
+    // Insist messages of stray init-passthru elements would flood libFuzzer's log.
+    logging_set_sink([](int32_t, const char *) {});
     // dct_print and the name printer write to standard output; libFuzzer reports on stderr.
     if (std::FILE *devnull = std::freopen("/dev/null", "w", stdout); !devnull) std::abort();
     std::atexit([] { delete g_tree; });

@@ -85,7 +85,7 @@ const Case kCases[] = {
          EXPECT_EQ(text(d->dc_package), "per-file-last");
          EXPECT_EQ(dct_default_package, nullptr) << "per-file defaults end with their file";
      }},
-    {"sample_entries.dml", {"routed", "cmdd", "snmpd", "alarmd"},
+    {"sample_entries.dml", {"routed", "cmdd", "snmad", "almd"},
      [] {
          ASSERT_EQ(dct_unsupported_count, 1);
          EXPECT_EQ(text(dct_unsupported_daemons[0]), "lcd");
@@ -94,10 +94,10 @@ const Case kCases[] = {
          EXPECT_EQ(lines_of(routed), "route-cache 4096;fib-mode=fast;");
          EXPECT_EQ(text(routed->dc_binary), "/usr/sbin/routed");
          EXPECT_EQ(text(routed->dc_package), "vx-base");
-         const dct_t *snmpd = find("snmpd");
-         ASSERT_NE(snmpd, nullptr);
-         EXPECT_EQ(text(snmpd->dc_config), "/etc/snmp <agent>.conf");
-         EXPECT_EQ(snmpd->dc_system_process, 2);
+         const dct_t *snmad = find("snmad");
+         ASSERT_NE(snmad, nullptr);
+         EXPECT_EQ(text(snmad->dc_config), "/etc/snmp <agent>.conf");
+         EXPECT_EQ(snmad->dc_system_process, 2);
      }},
 };
 

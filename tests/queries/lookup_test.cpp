@@ -18,10 +18,10 @@ using vorex::test::HandTable;
 TEST(NameToIndex, FindsTagsAndAliasesLowestIndexFirst) {
     HandTable table({
         {.tag = "none", .alias = nullptr},
-        {.tag = "chassisd", .alias = "chassis-control"},
+        {.tag = "chsd", .alias = "chassis-control"},
         {.tag = "routed", .alias = "routing"},
         {.tag = "chassis-control", .alias = "routed"},
-        {.tag = "Snmpd", .alias = "snmp"},
+        {.tag = "Snmad", .alias = "snmp"},
         {.tag = nullptr, .alias = "tagless"},
         {.tag = "aliasless", .alias = nullptr},
     });
@@ -32,17 +32,17 @@ TEST(NameToIndex, FindsTagsAndAliasesLowestIndexFirst) {
     // clang-format off
     const Case cases[] = {
         {"none",             0},
-        {"chassisd",         1},
+        {"chsd",             1},
         {"chassis-control",  1},   // alias of 1 before tag of 3
         {"routed",           2},   // tag of 2 before alias of 3
         {"routing",          2},
         {"snmp",             4},
-        {"Snmpd",            4},
-        {"snmpd",            0},   // exact bytes: case counts
+        {"Snmad",            4},
+        {"snmad",            0},   // exact bytes: case counts
         {"tagless",          5},
         {"aliasless",        6},
         {"chassis",          0},   // a prefix of a name is no name
-        {"chassisd ",        0},
+        {"chsd ",            0},
         {"",                 0},
         {"nothing",          0},
     };
@@ -133,28 +133,28 @@ TEST(IsDds, OnlyTheExactTag) {
 }
 
 TEST(DaemonUnsupported, WalksTheListToTheCountOrAGap) {
-    char a[] = "dhcpd", b[] = "lacpd", c[] = "sampled", d[] = "hidden";
+    char a[] = "dhcsd", b[] = "lagd", c[] = "smpld", d[] = "hidden";
     dct_unsupported_daemons[0] = a;
     dct_unsupported_daemons[1] = b;
     dct_unsupported_daemons[2] = nullptr;  // a gap ends the list
     dct_unsupported_daemons[3] = d;
     dct_unsupported_daemons[4] = c;
     dct_unsupported_count = 5;
-    EXPECT_EQ(dct_daemon_unsupported("dhcpd"), 1);
-    EXPECT_EQ(dct_daemon_unsupported("lacpd"), 1);
+    EXPECT_EQ(dct_daemon_unsupported("dhcsd"), 1);
+    EXPECT_EQ(dct_daemon_unsupported("lagd"), 1);
     EXPECT_EQ(dct_daemon_unsupported("hidden"), 0);
     EXPECT_EQ(dct_daemon_unsupported("dhcp"), 0);
     EXPECT_EQ(dct_daemon_unsupported(nullptr), 0);
     dct_unsupported_count = 1;  // entries past the count are not looked at
-    EXPECT_EQ(dct_daemon_unsupported("lacpd"), 0);
-    EXPECT_EQ(dct_daemon_unsupported("dhcpd"), 1);
+    EXPECT_EQ(dct_daemon_unsupported("lagd"), 0);
+    EXPECT_EQ(dct_daemon_unsupported("dhcsd"), 1);
     for (int i = 0; i < 5; ++i) dct_unsupported_daemons[i] = nullptr;
     dct_unsupported_count = 0;
 }
 
 TEST(DaemonUnsupported, NothingBeforeTheFirstLoad) {
     EXPECT_EQ(dct_count, 0);
-    EXPECT_EQ(dct_daemon_unsupported("dhcpd"), 0);
+    EXPECT_EQ(dct_daemon_unsupported("dhcsd"), 0);
     EXPECT_EQ(dct_daemon_unsupported(""), 0);
     EXPECT_EQ(dct_count, 0);  // and it loaded nothing
 }

@@ -286,7 +286,7 @@ TEST_F(SocketNames, WithoutBinaryTheHooksAreNotAsked) {
 TEST_F(SocketNames, PidNameWinsAndCmddHasNoPidFile) {
     register_provider_hooks();
     script.prefix_text = "acme";
-    HandRecord named({.tag = "snmpd", .pid_name = "/var/tmp/snmp.lock", .binary = "/b"});
+    HandRecord named({.tag = "snmad", .pid_name = "/var/tmp/snmp.lock", .binary = "/b"});
     EXPECT_EQ(dct_pidfile(named.get()), named.get()->dc_pid_name);  // the very text
     EXPECT_EQ(dct_pidfile(named.get()), dct_pid_name(named.get()));
     EXPECT_TRUE(script.calls.empty());

@@ -67,7 +67,7 @@ class NoHeap : public ::testing::Test {
 }  // namespace
 
 TEST_F(NoHeap, ConstantNamesIntoStorageOfTheCaller) {
-    HandTable table({{.tag = "routed"}, {.tag = "x-y"}, {.tag = "snmpd"}, {.tag = "b"}});
+    HandTable table({{.tag = "routed"}, {.tag = "x-y"}, {.tag = "snmad"}, {.tag = "b"}});
     const std::string long_tag(1500, 'l');  // cut to the name buffer, still no heap
     dct_table[4] = vorex::test::make_record({.tag = long_tag.c_str()});
     dct_count = 5;
@@ -85,7 +85,7 @@ TEST_F(NoHeap, ConstantNamesIntoStorageOfTheCaller) {
     const std::string text = sbuf_str(sb);
     sbuf_cleanup(&sb);
     EXPECT_EQ(text.substr(0, 27), "DAE_B DAE_LLLLLLLLLLLLLLLLL");
-    EXPECT_EQ(text.substr(text.size() - 30), " DAE_ROUTED DAE_SNMPD DAE_X-Y ");
+    EXPECT_EQ(text.substr(text.size() - 30), " DAE_ROUTED DAE_SNMAD DAE_X-Y ");
 }
 
 TEST_F(NoHeap, PrintedListStartsInTheCallsStorage) {

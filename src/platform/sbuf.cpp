@@ -20,16 +20,15 @@ namespace {
 
 constexpr size_t kFirstHeapSize = 512;
 
-// Places the block at the aligned start of the storage when it fits there with at
-// least one byte of text after it; the rest of the storage is the text.
+// Places the block at the aligned end of the storage when it fits there with at
+// least one byte of text before it: the text starts at the storage's first byte,
+// where a caller that reads its own storage looks for it.
 sbuf *place_in_storage(char *storage, size_t size) {
-    if (!storage) return nullptr;
-    void *p = storage;
-    size_t space = size;
-    if (!std::align(alignof(sbuf), sizeof(sbuf), p, space) || space <= sizeof(sbuf)) return nullptr;
-    auto *b = new (p)
-        sbuf{static_cast<char *>(p) + sizeof(sbuf), space - sizeof(sbuf), 0, nullptr, false};
-    return b;
+    if (!storage || size <= sizeof(sbuf)) return nullptr;
+    size_t text_cap = size - sizeof(sbuf);
+    text_cap -= reinterpret_cast<uintptr_t>(storage + text_cap) % alignof(sbuf);
+    if (text_cap == 0) return nullptr;
+    return new (storage + text_cap) sbuf{storage, text_cap, 0, nullptr, false};
 }
 
 // Moves the text to a new heap buffer of at least need bytes. The old text stays

@@ -61,6 +61,9 @@ TEST(Sbuf, StartsEmptyInTheCreatorsStorage) {
     EXPECT_EQ(sbuf_append(h, "%s ", "DAE_X-Y"), 8);
     EXPECT_EQ(str(h), "DAE_B DAE_X-Y ");
     EXPECT_TRUE(storage.holds(sbuf_str(h))) << "small text stays in the storage";
+    // A caller that reads its own storage finds the text at its first byte.
+    EXPECT_EQ(sbuf_str(h), storage.data());
+    EXPECT_STREQ(storage.data(), "DAE_B DAE_X-Y ");
     sbuf_cleanup(&h);
     EXPECT_EQ(h, nullptr);
     EXPECT_TRUE(storage.guards_intact());
@@ -89,6 +92,10 @@ TEST(Sbuf, GrowsPastItsStorageWithoutWritingOutside) {
             ASSERT_EQ(sbuf_append(h, "%s ", word.c_str()), static_cast<int>(word.size() + 1));
             expected += word + " ";
             ASSERT_EQ(str(h), expected) << "after append " << i;
+            // Storage with room for the control block keeps a short text at its start.
+            if (i == 0 && c.size >= 64) {
+                EXPECT_EQ(sbuf_str(h), storage.data());
+            }
         }
         EXPECT_GT(expected.size(), 256u * 8);
         EXPECT_FALSE(storage.holds(sbuf_str(h))) << "the long text moved to the heap";

@@ -34,11 +34,15 @@ Selection select(std::initializer_list<int32_t> bits, uint32_t nbits = DCT_TABLE
 
 // What the constant-name list holds after an append to an empty buffer.
 std::string constant_names(const bitmap_t *sel) {
-    char storage[64];
+    char storage[256];
     sbuf_t *sb = nullptr;
     EXPECT_EQ(sbuf_init_buf(&sb, storage, sizeof storage), 0);
     daemon_control_store_names_to_sbuf(sel, sb);
     std::string text = sbuf_str(sb);
+    // A short list lies in the caller's storage itself, from its first byte.
+    if (text.size() < 128) {
+        EXPECT_STREQ(storage, text.c_str());
+    }
     sbuf_cleanup(&sb);
     return text;
 }

@@ -7,6 +7,7 @@
 #include "daemon/discovery.h"
 #include "daemon/product_list.h"
 #include "daemon/reserved_constants.h"
+#include "daemon/table_slots.h"
 #include "vorex/platform/product.h"
 
 extern "C" {
@@ -85,8 +86,11 @@ VOREX_API int32_t daemon_control_init(void) {
 VOREX_API dct_t *daemon_control_find(const char *name) {
     daemon_control_init();
     if (!name) return nullptr;
-    for (int32_t i = 0; i < dct_count; ++i) {
+    // The table is exported and writable: walk only its own slots, past empty ones.
+    const int32_t slots = vorex::queries::table_slots();
+    for (int32_t i = 0; i < slots; ++i) {
         const dct_t *d = dct_table[i];
+        if (!d) continue;
         if ((d->dc_tag && std::strcmp(d->dc_tag, name) == 0) ||
             (d->dc_alias && std::strcmp(d->dc_alias, name) == 0))
             return dct_table[i];
@@ -96,7 +100,7 @@ VOREX_API dct_t *daemon_control_find(const char *name) {
 
 VOREX_API dct_t *daemon_control_find_number(int32_t n) {
     daemon_control_init();
-    return n >= 0 && n < dct_count ? dct_table[n] : nullptr;
+    return n >= 0 && n < vorex::queries::table_slots() ? dct_table[n] : nullptr;
 }
 
 VOREX_API int32_t daemon_control_max(void) {

@@ -2,6 +2,9 @@
 // show it, one daemon per file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -59,6 +62,20 @@ TEST(Discovery, NameFiltering) {
         tree.mkdir(std::string(kFirstDir) + "sub.dml");
         load(tree);
         EXPECT_EQ(loaded_tags(), (Tags{"ad"}));
+    });
+}
+
+TEST(Discovery, AFifoAmongTheFilesDoesNotStopTheLoad) {
+    in_child([] {
+        TempTree tree;
+        write_file(tree, kFirstDir, "a.dml", "ad");
+        write_file(tree, kSecondDir, "base.dml", "based");
+        ASSERT_EQ(mkfifo(tree.path(std::string(kFirstDir) + "pipe.dml").c_str(), 0600), 0);
+        ASSERT_EQ(mkfifo(tree.path(std::string(kFirstDir) + "fixed.dml").c_str(), 0600), 0);
+        alarm(10);
+        load(tree);
+        alarm(0);
+        EXPECT_EQ(loaded_tags(), (Tags{"based", "ad"}));
     });
 }
 

@@ -112,6 +112,26 @@ TEST(Discovery, OverrideDirectoryComesLast) {
     });
 }
 
+TEST(Discovery, DirectoriesSetInTheListByHand) {
+    // The list is exported: a caller may fill its last entries itself, and the
+    // override call then must not release texts that are not its own copies.
+    in_child([] {
+        TempTree tree;
+        write_file(tree, "etc/dd/", "extra.dml", "extrad");
+        write_file(tree, "srv/dd/", "more.dml", "mored");
+        install(tree);
+        parse_xml_lib_path[2] = "/etc/dd";
+        parse_xml_lib_path[3] = "/srv/dd";
+        daemon_control_init();
+        EXPECT_EQ(loaded_tags(), (Tags{"extrad", "mored"})) << "all four entries, and no more";
+        EXPECT_STREQ(dct_set_daemon_control_path("/var/dd"), "/var/dd");
+        EXPECT_STREQ(dct_set_daemon_control_path("/var/dd2"), "/var/dd2");
+        parse_xml_lib_path[2] = "/etc/dd";
+        EXPECT_STREQ(dct_set_daemon_control_path("/var/dd3"), "/var/dd3");
+        EXPECT_STREQ(parse_xml_lib_path[2], "/var/dd3");
+    });
+}
+
 namespace {
 
 int32_t g_result, g_reply, g_calls;

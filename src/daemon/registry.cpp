@@ -76,10 +76,15 @@ void place_reserved_constants() noexcept {
 extern "C" {
 
 VOREX_API int32_t daemon_control_init(void) {
-    if (dct_count != 0) return 1;
+    // A hook or product service that asks the table while it loads finds it as
+    // far as it is read, instead of starting the load again without end.
+    static bool loading = false;
+    if (dct_count != 0 || loading) return 1;
+    loading = true;
     vorex::daemon::read_definition_files(vorex::daemon::dct_parse_daemon_file,
                                          vorex::daemon::SkipHook::kAsk);
     vorex::daemon::place_reserved_constants();
+    loading = false;
     return 1;
 }
 

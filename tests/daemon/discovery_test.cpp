@@ -186,6 +186,32 @@ TEST(Discovery, SkipHookDecidesOnFixed) {
     }
 }
 
+namespace {
+
+int32_t g_seen_during_load = -1;
+int32_t asking_hook(const platform_hook_arg_t *, int32_t *) {
+    ++g_calls;
+    g_seen_during_load = daemon_control_max();
+    return 0;
+}
+
+}  // namespace
+
+TEST(Discovery, AHookThatAsksTheTableDoesNotLoadItAgain) {
+    in_child([] {
+        TempTree tree;
+        // Nothing read before fixed.dml: the table is still empty when the hook asks.
+        write_file(tree, kSecondDir, "fixed.dml", "fixedd");
+        write_file(tree, kSecondDir, "more.dml", "mored");
+        install(tree);
+        ASSERT_EQ(platform_hook_register("ui_hook_skip_daemon_table", asking_hook), 0);
+        daemon_control_init();
+        EXPECT_EQ(g_calls, 1);
+        EXPECT_EQ(g_seen_during_load, 0) << "the table as far as it was read";
+        EXPECT_EQ(loaded_tags(), (Tags{"fixedd", "mored"}));
+    });
+}
+
 TEST(Discovery, NoHookCallWithoutFixed) {
     in_child([] {
         TempTree tree;

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
+#include <vector>
 
 #include "daemon/admission.h"
 #include "daemon/product_list.h"
@@ -23,23 +23,26 @@ namespace {
 
 constexpr int32_t kAttributeWords = 41;
 
-// Records of the entries that are open now, innermost last. The reader nests at
-// most 17 elements below the root, so the list never fills in a read of ours.
-dct_t *g_open_entries[ELP_FRAME_COUNT];
-size_t g_open_count = 0;
+// Records of the entries that are open now, innermost last. A file that breaks
+// off inside entries leaves them here; the daemon file reader releases them
+// after its read, while a caller that drives the reader with daemon_field_map
+// itself may leave any number behind. Made once, never destroyed.
+std::vector<dct_t *> *g_open_entries = nullptr;
 
-bool remember_open(dct_t *d) noexcept {
-    if (g_open_count >= std::size(g_open_entries)) return false;
-    g_open_entries[g_open_count++] = d;
-    return true;
+// Without memory for the note the record is only not released should its file break off.
+void remember_open(dct_t *d) noexcept {
+    vorex::guarded_void([d] {
+        if (!g_open_entries) g_open_entries = new std::vector<dct_t *>;
+        g_open_entries->push_back(d);
+    });
 }
 
 void forget_open(const dct_t *d) noexcept {
-    for (size_t i = g_open_count; i-- > 0;) {
-        if (g_open_entries[i] != d) continue;
-        std::memmove(&g_open_entries[i], &g_open_entries[i + 1],
-                     (g_open_count - i - 1) * sizeof(dct_t *));
-        --g_open_count;
+    if (!g_open_entries) return;
+    std::vector<dct_t *> &open = *g_open_entries;
+    for (size_t i = open.size(); i-- > 0;) {
+        if (open[i] != d) continue;
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
         return;
     }
 }
@@ -85,16 +88,15 @@ void append_line(dip_t *g, dips_t *line) noexcept {
 }  // namespace
 
 void release_open_entries() noexcept {
-    while (g_open_count > 0) dct_free(g_open_entries[--g_open_count]);
+    if (!g_open_entries) return;
+    for (dct_t *d : *g_open_entries) dct_free(d);
+    g_open_entries->clear();
 }
 
 int32_t dc_daemon_entry_open(const field_map_t *, elem_frame_t *frame) noexcept {
     dct_t *d = dct_new();
     if (!d) return 1;  // no memory: the rest of this file is not read
-    if (!remember_open(d)) {
-        dct_free(d);
-        return 1;
-    }
+    remember_open(d);
     frame->usr_data = d;
     return 0;
 }

@@ -16,11 +16,12 @@ namespace {
 
 constexpr size_t kPathSize = 1024;
 
-// The directories of parse_xml_lib_path, up to its first null entry.
+// The directories of parse_xml_lib_path, up to its first null entry; a list
+// that a caller filled to its last entry ends with the array.
 template <class F>
 void for_each_directory(F &&fn) {
-    for (const char *const *dir = parse_xml_lib_path; *dir; ++dir) {
-        if (fn(*dir)) return;
+    for (const char *dir : parse_xml_lib_path) {
+        if (!dir || fn(dir)) return;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "daemon/discovery.h"
 #include "daemon/product_list.h"
 #include "daemon/reserved_constants.h"
+#include "daemon/table_slots.h"
 #include "vorex/platform/product.h"
 
 extern "C" {
@@ -75,18 +76,26 @@ void place_reserved_constants() noexcept {
 extern "C" {
 
 VOREX_API int32_t daemon_control_init(void) {
-    if (dct_count != 0) return 1;
+    // A hook or product service that asks the table while it loads finds it as
+    // far as it is read, instead of starting the load again without end.
+    static bool loading = false;
+    if (dct_count != 0 || loading) return 1;
+    loading = true;
     vorex::daemon::read_definition_files(vorex::daemon::dct_parse_daemon_file,
                                          vorex::daemon::SkipHook::kAsk);
     vorex::daemon::place_reserved_constants();
+    loading = false;
     return 1;
 }
 
 VOREX_API dct_t *daemon_control_find(const char *name) {
     daemon_control_init();
     if (!name) return nullptr;
-    for (int32_t i = 0; i < dct_count; ++i) {
+    // The table is exported and writable: walk only its own slots, past empty ones.
+    const int32_t slots = vorex::queries::table_slots();
+    for (int32_t i = 0; i < slots; ++i) {
         const dct_t *d = dct_table[i];
+        if (!d) continue;
         if ((d->dc_tag && std::strcmp(d->dc_tag, name) == 0) ||
             (d->dc_alias && std::strcmp(d->dc_alias, name) == 0))
             return dct_table[i];
@@ -96,7 +105,7 @@ VOREX_API dct_t *daemon_control_find(const char *name) {
 
 VOREX_API dct_t *daemon_control_find_number(int32_t n) {
     daemon_control_init();
-    return n >= 0 && n < dct_count ? dct_table[n] : nullptr;
+    return n >= 0 && n < vorex::queries::table_slots() ? dct_table[n] : nullptr;
 }
 
 VOREX_API int32_t daemon_control_max(void) {

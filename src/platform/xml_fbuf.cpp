@@ -95,8 +95,15 @@ using namespace vorex::platform::xml;
 
 extern "C" fbuf_t *fbuf_open(const char *path) {
     if (!path) return nullptr;
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // A fifo that nobody writes to would hold the open (and the caller's load)
+    // for ever; without O_NONBLOCK it reads as empty instead. Reads block again.
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return nullptr;
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl == -1 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == -1) {
+        ::close(fd);
+        return nullptr;
+    }
     fbuf *fb = read_whole(fd);
     ::close(fd);
     return fb;

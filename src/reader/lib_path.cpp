@@ -3,15 +3,24 @@
 
 #include "vorex/daemon_control.h"
 
+namespace {
+
+// The last copy made here. The list is exported, so entry 2 may hold a text of
+// a caller's that is not ours to release.
+char *g_override = nullptr;
+
+}  // namespace
+
 extern "C" {
 
 // Entry 2 is the override directory, owned by the list; entry 3 always ends it.
 const char *parse_xml_lib_path[4] = {"/usr/lib/dd", "/opt/lib/dd/", nullptr, nullptr};
 
 VOREX_API const char *dct_set_daemon_control_path(const char *dir) {
-    std::free(const_cast<char *>(parse_xml_lib_path[2]));
-    parse_xml_lib_path[2] = dir ? strdup(dir) : nullptr;
-    return parse_xml_lib_path[2];
+    std::free(g_override);
+    g_override = dir ? strdup(dir) : nullptr;
+    parse_xml_lib_path[2] = g_override;
+    return g_override;
 }
 
 }  // extern "C"

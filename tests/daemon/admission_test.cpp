@@ -315,6 +315,21 @@ TEST(Admission, EntryLeftOpenIsNeitherAdmittedNorKept) {
     });
 }
 
+TEST(Admission, EntriesLeftOpenByDirectReadsNeverBlockLaterEntries) {
+    // A caller may drive the reader with the daemon map itself; broken files
+    // leave their entries open for as long as it likes.
+    in_child([] {
+        TempTree tree;
+        tree.write("cut.dml", "<daemon-table><daemon-entry><name>cutd</name>");
+        tree.write("good.dml", definitions(named("ad")));
+        const std::string cut = tree.path("cut.dml"), good = tree.path("good.dml");
+        for (int i = 0; i < 3 * ELP_FRAME_COUNT; ++i)
+            ASSERT_EQ(dct_parse_xml(cut.c_str(), "daemon-table", daemon_field_map), 0);
+        EXPECT_EQ(dct_parse_xml(good.c_str(), "daemon-table", daemon_field_map), 1);
+        EXPECT_EQ(loaded_tags(), (Tags{"ad"}));
+    });
+}
+
 TEST(Admission, TableHoldsAtMost255) {
     in_child([] {
         TempTree tree;
@@ -391,5 +406,24 @@ TEST(Lookups, FindAndFindNumber) {
         EXPECT_EQ(daemon_control_find_number(255), nullptr);
         EXPECT_EQ(daemon_control_find_number(2), dct_table[2]);
         EXPECT_EQ(daemon_control_max(), 3);
+    });
+}
+
+TEST(Lookups, ACountOrSlotsChangedByACallerStayInBounds) {
+    in_child([] {
+        TempTree tree;
+        load_one_file(tree, named("ad") + named("bd"));
+        ASSERT_EQ(daemon_control_max(), 2);
+        dct_t *ad = dct_table[0], *bd = dct_table[1];
+        dct_table[0] = nullptr;
+        EXPECT_EQ(daemon_control_find("bd"), bd) << "an emptied slot is passed over";
+        EXPECT_EQ(daemon_control_find_number(0), nullptr);
+        dct_table[0] = ad;
+        dct_count = 100000;
+        EXPECT_EQ(daemon_control_find("nosuchd"), nullptr) << "the walk ends with the array";
+        EXPECT_EQ(daemon_control_find_number(DCT_TABLE_SIZE), nullptr);
+        EXPECT_EQ(daemon_control_find_number(99999), nullptr);
+        EXPECT_EQ(daemon_control_find_number(1), bd);
+        dct_count = 2;
     });
 }

@@ -2,6 +2,9 @@
 // show it, one daemon per file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -62,6 +65,20 @@ TEST(Discovery, NameFiltering) {
     });
 }
 
+TEST(Discovery, AFifoAmongTheFilesDoesNotStopTheLoad) {
+    in_child([] {
+        TempTree tree;
+        write_file(tree, kFirstDir, "a.dml", "ad");
+        write_file(tree, kSecondDir, "base.dml", "based");
+        ASSERT_EQ(mkfifo(tree.path(std::string(kFirstDir) + "pipe.dml").c_str(), 0600), 0);
+        ASSERT_EQ(mkfifo(tree.path(std::string(kFirstDir) + "fixed.dml").c_str(), 0600), 0);
+        alarm(10);
+        load(tree);
+        alarm(0);
+        EXPECT_EQ(loaded_tags(), (Tags{"based", "ad"}));
+    });
+}
+
 TEST(Discovery, OtherFilesInDirectoryOrderPerDirectory) {
     in_child([] {
         TempTree tree;
@@ -92,6 +109,26 @@ TEST(Discovery, OverrideDirectoryComesLast) {
         ASSERT_NE(dct_set_daemon_control_path("/etc/dd"), nullptr);
         daemon_control_init();
         EXPECT_EQ(loaded_tags(), (Tags{"override_based", "otherd", "extrad"}));
+    });
+}
+
+TEST(Discovery, DirectoriesSetInTheListByHand) {
+    // The list is exported: a caller may fill its last entries itself, and the
+    // override call then must not release texts that are not its own copies.
+    in_child([] {
+        TempTree tree;
+        write_file(tree, "etc/dd/", "extra.dml", "extrad");
+        write_file(tree, "srv/dd/", "more.dml", "mored");
+        install(tree);
+        parse_xml_lib_path[2] = "/etc/dd";
+        parse_xml_lib_path[3] = "/srv/dd";
+        daemon_control_init();
+        EXPECT_EQ(loaded_tags(), (Tags{"extrad", "mored"})) << "all four entries, and no more";
+        EXPECT_STREQ(dct_set_daemon_control_path("/var/dd"), "/var/dd");
+        EXPECT_STREQ(dct_set_daemon_control_path("/var/dd2"), "/var/dd2");
+        parse_xml_lib_path[2] = "/etc/dd";
+        EXPECT_STREQ(dct_set_daemon_control_path("/var/dd3"), "/var/dd3");
+        EXPECT_STREQ(parse_xml_lib_path[2], "/var/dd3");
     });
 }
 
@@ -147,6 +184,32 @@ TEST(Discovery, SkipHookDecidesOnFixed) {
             EXPECT_EQ(g_calls, c.registered ? 1 : 0) << "asked once, for fixed.dml alone";
         });
     }
+}
+
+namespace {
+
+int32_t g_seen_during_load = -1;
+int32_t asking_hook(const platform_hook_arg_t *, int32_t *) {
+    ++g_calls;
+    g_seen_during_load = daemon_control_max();
+    return 0;
+}
+
+}  // namespace
+
+TEST(Discovery, AHookThatAsksTheTableDoesNotLoadItAgain) {
+    in_child([] {
+        TempTree tree;
+        // Nothing read before fixed.dml: the table is still empty when the hook asks.
+        write_file(tree, kSecondDir, "fixed.dml", "fixedd");
+        write_file(tree, kSecondDir, "more.dml", "mored");
+        install(tree);
+        ASSERT_EQ(platform_hook_register("ui_hook_skip_daemon_table", asking_hook), 0);
+        daemon_control_init();
+        EXPECT_EQ(g_calls, 1);
+        EXPECT_EQ(g_seen_during_load, 0) << "the table as far as it was read";
+        EXPECT_EQ(loaded_tags(), (Tags{"fixedd", "mored"}));
+    });
 }
 
 TEST(Discovery, NoHookCallWithoutFixed) {

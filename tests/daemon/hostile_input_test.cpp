@@ -41,6 +41,8 @@ TEST(HostileInput, OddEntriesLoadInOrder) {
         {"huge text",                   named(std::string(100000, 'q')),                              1},
         {"flags outside entries",       "<nohup/><product>vx100</product><restart hidden/>"
                                         "<external-id>3</external-id><name>x</name>" + named("ad"),   1},
+        {"inner table closes, no stop", named("ad") + "<daemon-table></daemon-table>" + named("bd"), 2},
+        {"inner empty table stops",     named("ad") + "<daemon-table/>" + named("bd"),                1},
         {"entry text and stray close",  "<daemon-entry>text<name>ad</name></daemon-entry></x>",       1},
         {"entities and markup in text", named("a&amp;d", "<init-passthru><init-line><![CDATA[<x>]]> &lt;y&gt;"
                                                          "</init-line></init-passthru>"),             1},

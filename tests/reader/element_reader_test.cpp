@@ -1,6 +1,8 @@
 // The element reader against field maps of the test's own.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <syslog.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -133,6 +135,20 @@ TEST(ElementReader, SeventeenLevelsBelowTheRootAndNoMore) {
 TEST(ElementReader, MissingFileAndNullArguments) {
     EXPECT_EQ(dct_parse_xml("/nonexistent/f.xml", "root", kTraceMap), 0);
     EXPECT_EQ(dct_parse_xml(nullptr, "root", kTraceMap), 0);
+}
+
+TEST(ElementReader, AFifoWithoutWriterReadsAsEmpty) {
+    // Nobody writes to it: opening must not wait for a writer.
+    vorex::test::in_child([] {
+        vorex::test::TempTree tree;
+        const std::string fifo = tree.path("f.xml");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        alarm(10);
+        g_trace.clear();
+        EXPECT_EQ(dct_parse_xml(fifo.c_str(), "root", kTraceMap), 0);
+        EXPECT_EQ(g_trace, "");
+        alarm(0);
+    });
 }
 
 namespace {

@@ -102,6 +102,22 @@ TEST(ValueParsers, StoreNothingWithoutTextOrTarget) {
     EXPECT_EQ(elp_get_usr_data(&s.f[3], 0), &inner);
 }
 
+TEST(ValueParsers, NullRowOrFrameStoresNothing) {
+    const field_handler_t parsers[] = {parse_string, parse_gstring, parse_int, parse_flags};
+    Stack s;
+    char *global = nullptr;
+    char text[] = "t";
+    Rec rec{};
+    s.f[2] = {ELP_EVENT_CLOSE, const_cast<char *>("x"), nullptr, text, &rec};
+    const field_map_t row = {"x", 0, ELP_MASK_CLOSE, nullptr, uintptr_t(&global)};
+    for (field_handler_t parse : parsers) {
+        EXPECT_EQ(parse(nullptr, &s.f[2]), 0);
+        EXPECT_EQ(parse(&row, nullptr), 0);
+    }
+    EXPECT_EQ(rec.text, nullptr);
+    EXPECT_EQ(global, nullptr);
+}
+
 TEST(ParseField, FirstRowWithMaskAndTagRuns) {
     static int hits[3];
     auto h0 = [](const field_map_t *, elem_frame_t *) -> int32_t { return ++hits[0], 7; };

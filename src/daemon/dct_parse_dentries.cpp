@@ -85,6 +85,17 @@ void append_line(dip_t *g, dips_t *line) noexcept {
     g->dip_lines_tail = &line->dips_next;
 }
 
+// Every group is tested, not only the last one: those that passed before give
+// the same answer again.
+void drop_groups_without_running_product(dct_t *d) noexcept {
+    const uint32_t model = product_model_or_base_model();
+    for (dip_t *g = d->dc_init_passthru, *next = nullptr; g; g = next) {
+        next = g->dip_next;
+        if (g->dip_products && product_bit(g->dip_products, model) == 0)
+            dc_init_passthru_remove(&d->dc_init_passthru, &d->dc_init_passthru_tail, g);
+    }
+}
+
 }  // namespace
 
 void release_open_entries() noexcept {
@@ -107,6 +118,9 @@ int32_t dc_daemon_entry_close(const field_map_t *, elem_frame_t *frame) noexcept
     if (!d) return 0;
     frame->usr_data = nullptr;
     forget_open(d);
+    // An init-product after its group closed can still leave the running
+    // product out; printing relies on every kept group holding for it.
+    drop_groups_without_running_product(d);
     admit_record(d);
     return 0;
 }
@@ -195,14 +209,7 @@ int32_t parse_init_passthru(const field_map_t *, elem_frame_t *frame) noexcept {
 
 int32_t dc_init_passthru_close(const field_map_t *, elem_frame_t *frame) noexcept {
     dct_t *d = record_of(frame);
-    if (!d) return 0;
-    const uint32_t model = product_model_or_base_model();
-    // Every group is tested again: those that closed before give the same answer.
-    for (dip_t *g = d->dc_init_passthru, *next = nullptr; g; g = next) {
-        next = g->dip_next;
-        if (g->dip_products && product_bit(g->dip_products, model) == 0)
-            dc_init_passthru_remove(&d->dc_init_passthru, &d->dc_init_passthru_tail, g);
-    }
+    if (d) drop_groups_without_running_product(d);
     return 0;
 }
 

@@ -76,6 +76,8 @@ TEST(InitPassthru, PruningAndPrinting) {
         {"line outside any group: dropped",  line("lost") + passthru(line("a")),                       "  a;\n",       1},
         {"line outside: to the last group",  passthru(line("a")) + line("late"),                       "  a;\n  late;\n", 1},
         {"product outside: to the last group", passthru(line("a")) + products("vx100") + "<init-passthru/>", "",    0},
+        {"product outside, no group closes after it", passthru(line("a")) + products("vx100"),         "",             0},
+        {"product outside that names us",    passthru(line("a")) + products("vx480"),                  "  a;\n",       1},
         {"removed group is gone for later lines", passthru(line("a")) + passthru(products("vx100") + line("x")) +
                                              line("late"),                                               "  a;\n  late;\n", 1},
         {"nothing",                          "",                                                        "",             0},

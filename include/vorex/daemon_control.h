@@ -366,9 +366,11 @@ VOREX_API int32_t require_is_set(const char *text, uint64_t mask);
 
 /* ---- Build identification ----------------------------------------------------- */
 
+/* Filled when the library is built; the texts are static. */
 typedef struct daemon_control_build {
     const char *version;   /* "1.0.0" */
     const char *revision;  /* source revision the library was built from, or "unknown" */
+    const char *date;      /* build date, UTC, "YYYY-MM-DD" (SOURCE_DATE_EPOCH when set) */
 } daemon_control_build_t;
 
 extern VOREX_API const daemon_control_build_t daemon_control_build_info;

@@ -1,9 +1,11 @@
 #include "vorex/daemon_control.h"
 #include "vorex/platform/hook.h"
+#include "vorex_build_id.h"
 
 extern "C" {
 
-const daemon_control_build_t daemon_control_build_info = {VOREX_VERSION, VOREX_REVISION};
+const daemon_control_build_t daemon_control_build_info = {VOREX_VERSION, VOREX_REVISION,
+                                                         VOREX_BUILD_DATE};
 
 }
 

@@ -142,6 +142,11 @@ VX_NEXT (chassis_state_t, re_is_master,               re_is_backup,          int
 VX_NEXT (chassis_state_t, re_is_backup,               is_fpc,                int32_t);
 VX_LAST (chassis_state_t, is_fpc);
 
+VX_FIRST(daemon_control_build_t,                  version,  const char *);
+VX_NEXT (daemon_control_build_t, version,         revision, const char *);
+VX_NEXT (daemon_control_build_t, revision,        date,     const char *);
+VX_LAST (daemon_control_build_t, date);
+
 /* The struct tags that the contract names are the typedefs' own. */
 #define VX_TAG(tag, type) VX_ASSERT(sizeof(struct tag) == sizeof(type), "struct " #tag " is " #type)
 VX_TAG(field_map, field_map_t);
@@ -154,6 +159,7 @@ VX_TAG(require_entry, require_entry_t);
 VX_TAG(platform_hook_arg, platform_hook_arg_t);
 VX_TAG(product_info, product_info_t);
 VX_TAG(chassis_state, chassis_state_t);
+VX_TAG(daemon_control_build, daemon_control_build_t);
 
 /* Prototypes of the interface contract. */
 VX_PROTO(dct_parse_xml,                 int32_t,              (const char *, const char *, const field_map_t *));

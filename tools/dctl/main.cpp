@@ -50,8 +50,9 @@ int run(int argc, char **argv) {
         return kExitOk;
     }
     if (options.version) {
-        std::printf("dctl %s (library %s, revision %s)\n", DCTL_VERSION,
-                    daemon_control_build_info.version, daemon_control_build_info.revision);
+        const daemon_control_build_t &b = daemon_control_build_info;
+        std::printf("dctl %s (library %s, revision %s, built %s)\n", DCTL_VERSION, b.version,
+                    b.revision, b.date);
         return kExitOk;
     }
     if (options.words.empty()) usage_error("no command given (see dctl --help)");

@@ -1,8 +1,9 @@
 # Entry points for people and CI. Everything goes through CMake presets.
-.PHONY: all deps build asan demo test test-default test-asan test-valgrind bench fuzz clean
+.PHONY: all deps build asan demo test test-default test-asan test-valgrind install package package-test bench fuzz clean
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
+PREFIX ?= /usr/local
 
 all: build
 
@@ -20,7 +21,7 @@ asan: deps
 demo: build
 	@scripts/demo.sh build/default
 
-test: test-default test-asan test-valgrind
+test: test-default test-asan test-valgrind package-test
 
 test-default: build
 	ctest --preset default -j $(JOBS)
@@ -31,6 +32,19 @@ test-asan: asan
 # The loading tests again under valgrind memcheck: no memory error, no lost byte.
 test-valgrind: build
 	VALGRIND_JOBS=$(JOBS) scripts/valgrind-tests.sh build/default
+
+# Libraries, headers, dctl, pkg-config files and the CMake package under PREFIX
+# (DESTDIR is honoured).
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build/default --prefix "$(PREFIX)"
+
+# The Debian package, build/default/libvorex-daemon-control_<version>_<arch>.deb.
+package: build
+	cd build/default && cpack -G DEB
+
+# The package's contents, and the consumer programs built against it unpacked.
+package-test: build
+	scripts/package-test.sh build/default
 
 bench: build
 	@scripts/bench.sh build/default

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds the Debian package of a build tree, checks its control data and its
+# contents, unpacks it into a temporary root (no root rights needed, the system
+# stays as it is) and builds and runs the consumer programs against it.
+# usage: scripts/package-test.sh [BUILD_DIR]   (default build/default)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$(pwd)
+build=$(cd "${1:-build/default}" && pwd)
+version=$(sed -n 's/^project([^ ]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+name=libvorex-daemon-control
+deb="$build/${name}_${version}_$(dpkg --print-architecture).deb"
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vorex-package.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+echo "-- packaging $build"
+rm -f "$deb"
+(cd "$build" && cpack -G DEB >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; fail "cpack"; }
+[ -f "$deb" ] || fail "cpack made no $deb"
+
+echo "-- control data of $(basename "$deb")"
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = "$name" ] || fail "package name '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "package version '$(field Version)'"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture '$(field Architecture)'"
+[ -n "$(field Maintainer)" ] && [ -n "$(field Description)" ] || fail "no maintainer or description"
+for dep in libc6 libstdc++6; do
+    [[ ", $(field Depends)," == *", $dep "* ]] || fail "Depends '$(field Depends)' lacks $dep"
+done
+dpkg-deb -e "$deb" "$work/control"
+for lib in libvorex-daemon-control libvorex-platform; do
+    grep -qx "$lib 1 $name (>= $version)" "$work/control/shlibs" || fail "shlibs lacks $lib"
+done
+grep -qw ldconfig "$work/control/postinst" || fail "postinst does not run ldconfig"
+
+echo "-- contents"
+dpkg-deb -c "$deb" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' >"$work/contents"
+expect=(
+    "./usr/bin/dctl"
+    "./usr/lib/libvorex-daemon-control.so.$version"
+    "./usr/lib/libvorex-daemon-control.so.1 -> libvorex-daemon-control.so.$version"
+    "./usr/lib/libvorex-daemon-control.so -> libvorex-daemon-control.so.1"
+    "./usr/lib/libvorex-platform.so.$version"
+    "./usr/lib/libvorex-platform.so.1 -> libvorex-platform.so.$version"
+    "./usr/lib/libvorex-platform.so -> libvorex-platform.so.1"
+    "./usr/lib/pkgconfig/vorex-daemon-control.pc"
+    "./usr/lib/pkgconfig/vorex-platform.pc"
+    "./usr/lib/cmake/VorexDaemonControl/VorexDaemonControlConfig.cmake"
+    "./usr/lib/cmake/VorexDaemonControl/VorexDaemonControlConfigVersion.cmake"
+    "./usr/lib/cmake/VorexDaemonControl/VorexDaemonControlTargets.cmake"
+)
+while IFS= read -r header; do expect+=("./usr/include/${header#./}"); done < <(cd include && find . -name '*.h' | sort)
+for entry in "${expect[@]}"; do
+    grep -qxF "$entry" "$work/contents" || fail "the package lacks $entry"
+done
+grep -v '^\./usr/' "$work/contents" | grep -v '^\./$' && fail "the package has files outside /usr"
+
+dpkg-deb -x "$deb" "$work/root"
+# Nothing the package builds against may point back into this machine's trees.
+grep -rlF -e "$source_dir" -e "$build" "$work/root/usr/lib/pkgconfig" "$work/root/usr/lib/cmake" &&
+    fail "files of the package name the source or build tree"
+grep -qx "prefix=/usr" "$work/root/usr/lib/pkgconfig/vorex-daemon-control.pc" || fail "the .pc files do not say prefix=/usr"
+
+tests/consumer/consume.sh --tree "$work/root/usr" --sysroot "$work/root"
+echo "package $(basename "$deb"): all pass"

@@ -41,19 +41,22 @@ grep -qw ldconfig "$work/control/postinst" || fail "postinst does not run ldconf
 
 echo "-- contents"
 dpkg-deb -c "$deb" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' >"$work/contents"
+# GNUInstallDirs may have chosen a multiarch folder below /usr/lib.
+libdir=$(sed -n "s|^\(\./usr/lib[^ ]*\)/libvorex-daemon-control\.so\.$version\$|\1|p" "$work/contents")
+[ -n "$libdir" ] || fail "the package has no libvorex-daemon-control.so.$version"
 expect=(
     "./usr/bin/dctl"
-    "./usr/lib/libvorex-daemon-control.so.$version"
-    "./usr/lib/libvorex-daemon-control.so.1 -> libvorex-daemon-control.so.$version"
-    "./usr/lib/libvorex-daemon-control.so -> libvorex-daemon-control.so.1"
-    "./usr/lib/libvorex-platform.so.$version"
-    "./usr/lib/libvorex-platform.so.1 -> libvorex-platform.so.$version"
-    "./usr/lib/libvorex-platform.so -> libvorex-platform.so.1"
-    "./usr/lib/pkgconfig/vorex-daemon-control.pc"
-    "./usr/lib/pkgconfig/vorex-platform.pc"
-    "./usr/lib/cmake/VorexDaemonControl/VorexDaemonControlConfig.cmake"
-    "./usr/lib/cmake/VorexDaemonControl/VorexDaemonControlConfigVersion.cmake"
-    "./usr/lib/cmake/VorexDaemonControl/VorexDaemonControlTargets.cmake"
+    "$libdir/libvorex-daemon-control.so.$version"
+    "$libdir/libvorex-daemon-control.so.1 -> libvorex-daemon-control.so.$version"
+    "$libdir/libvorex-daemon-control.so -> libvorex-daemon-control.so.1"
+    "$libdir/libvorex-platform.so.$version"
+    "$libdir/libvorex-platform.so.1 -> libvorex-platform.so.$version"
+    "$libdir/libvorex-platform.so -> libvorex-platform.so.1"
+    "$libdir/pkgconfig/vorex-daemon-control.pc"
+    "$libdir/pkgconfig/vorex-platform.pc"
+    "$libdir/cmake/VorexDaemonControl/VorexDaemonControlConfig.cmake"
+    "$libdir/cmake/VorexDaemonControl/VorexDaemonControlConfigVersion.cmake"
+    "$libdir/cmake/VorexDaemonControl/VorexDaemonControlTargets.cmake"
 )
 while IFS= read -r header; do expect+=("./usr/include/${header#./}"); done < <(cd include && find . -name '*.h' | sort)
 for entry in "${expect[@]}"; do
@@ -63,9 +66,9 @@ grep -v '^\./usr/' "$work/contents" | grep -v '^\./$' && fail "the package has f
 
 dpkg-deb -x "$deb" "$work/root"
 # Nothing the package builds against may point back into this machine's trees.
-grep -rlF -e "$source_dir" -e "$build" "$work/root/usr/lib/pkgconfig" "$work/root/usr/lib/cmake" &&
+grep -rlF -e "$source_dir" -e "$build" "$work/root/$libdir/pkgconfig" "$work/root/$libdir/cmake" &&
     fail "files of the package name the source or build tree"
-grep -qx "prefix=/usr" "$work/root/usr/lib/pkgconfig/vorex-daemon-control.pc" || fail "the .pc files do not say prefix=/usr"
+grep -qx "prefix=/usr" "$work/root/$libdir/pkgconfig/vorex-daemon-control.pc" || fail "the .pc files do not say prefix=/usr"
 
 tests/consumer/consume.sh --tree "$work/root/usr" --sysroot "$work/root"
 echo "package $(basename "$deb"): all pass"

@@ -29,7 +29,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = "$name" ] || fail "package name '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "package version '$(field Version)'"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture '$(field Architecture)'"
-[ -n "$(field Maintainer)" ] && [ -n "$(field Description)" ] || fail "no maintainer or description"
+{ [ -n "$(field Maintainer)" ] && [ -n "$(field Description)" ]; } || fail "no maintainer or description"
 for dep in libc6 libstdc++6; do
     [[ ", $(field Depends)," == *", $dep "* ]] || fail "Depends '$(field Depends)' lacks $dep"
 done

@@ -5,8 +5,7 @@
 extern "C" {
 
 const daemon_control_build_t daemon_control_build_info = {VOREX_VERSION, VOREX_REVISION,
-                                                         VOREX_BUILD_DATE};
-
+                                                          VOREX_BUILD_DATE};
 }
 
 namespace {

@@ -57,7 +57,7 @@ so=$(find "$tree" -name libvorex-daemon-control.so.1 -print -quit)
 libdir=$(dirname "$so")
 for lib in libvorex-daemon-control libvorex-platform; do
     real="$libdir/$lib.so.$version"
-    [ -f "$real" ] && [ ! -L "$real" ] || fail "$real is not a file"
+    { [ -f "$real" ] && [ ! -L "$real" ]; } || fail "$real is not a file"
     [ "$(readlink "$libdir/$lib.so.1")" = "$lib.so.$version" ] || fail "$lib.so.1 does not link to $lib.so.$version"
     [ "$(readlink "$libdir/$lib.so")" = "$lib.so.1" ] || fail "$lib.so does not link to $lib.so.1"
     soname=$(readelf -d "$real" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')

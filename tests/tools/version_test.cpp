@@ -16,7 +16,8 @@ TEST(Version, RecordHoldsVersionRevisionAndDate) {
     ASSERT_NE(b.date, nullptr);
     EXPECT_STREQ(b.version, "1.0.0");
     EXPECT_TRUE(std::regex_match(b.revision, std::regex("[0-9a-f]{4,40}|unknown"))) << b.revision;
-    EXPECT_TRUE(std::regex_match(b.date, std::regex("[0-9]{4}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])")))
+    EXPECT_TRUE(
+        std::regex_match(b.date, std::regex("[0-9]{4}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])")))
         << b.date;
 }
 
@@ -25,8 +26,8 @@ TEST(Version, DctlPrintsTheRecord) {
     dctl::test::Run run = dctl::test::run_dctl({"--version"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, std::string("dctl 1.0.0 (library ") + b.version + ", revision " + b.revision +
-                           ", built " + b.date + ")\n");
+    EXPECT_EQ(run.out, std::string("dctl 1.0.0 (library ") + b.version + ", revision " +
+                           b.revision + ", built " + b.date + ")\n");
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+// A cold load of both tables from the default tree, one child process per
+// iteration (the tables load once per process), timed inside the child. The
+// reference is expat reading the same files from disk the way our loader
+// does (open, fstat, one read, parse with no-op handlers). Both children count
+// their allocations; the figures are per start tag of the tree.
+#include <expat.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include <benchmark/benchmark.h>
+
+#include "alloc_hook.h"
+#include "bench_benchmarks.h"
+#include "bench_env.h"
+#include "vorex/daemon_control.h"
+
+namespace vorex::bench {
+
+namespace {
+
+ChildReport load_tables() {
+    ChildReport r;
+    if (dct_count != 0 || require_count != 0) return r;
+    alloc_count_start();
+    const int64_t t0 = now_ns();
+    daemon_control_init();
+    require_init();
+    const int64_t t1 = now_ns();
+    const alloc_tally tally = alloc_count_stop();
+    if (dct_count == 0 || require_count == 0) return r;
+    return {t1 - t0, tally.calls, tally.bytes};
+}
+
+void XMLCALL no_start(void *, const XML_Char *, const XML_Char **) {}
+void XMLCALL no_end(void *, const XML_Char *) {}
+void XMLCALL no_text(void *, const XML_Char *, int) {}
+
+bool expat_file(XML_Parser p, const char *path) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0;
+    char *buf = ok ? static_cast<char *>(std::malloc(size_t(st.st_size) + 1)) : nullptr;
+    ok = buf && read(fd, buf, size_t(st.st_size)) == st.st_size;
+    close(fd);
+    if (ok) {
+        XML_ParserReset(p, nullptr);
+        XML_SetElementHandler(p, no_start, no_end);
+        XML_SetCharacterDataHandler(p, no_text);
+        ok = XML_Parse(p, buf, int(st.st_size), 1) == XML_STATUS_OK;
+    }
+    std::free(buf);
+    return ok;
+}
+
+ChildReport expat_files() {
+    const std::vector<std::string> &paths = load_paths();
+    alloc_count_start();
+    const int64_t t0 = now_ns();
+    XML_Parser p = XML_ParserCreate(nullptr);
+    bool ok = p != nullptr;
+    for (const std::string &path : paths) ok = ok && expat_file(p, path.c_str());
+    XML_ParserFree(p);
+    const int64_t t1 = now_ns();
+    const alloc_tally tally = alloc_count_stop();
+    if (!ok) return {};
+    return {t1 - t0, tally.calls, tally.bytes};
+}
+
+template <ChildReport (*Load)()>
+void BM_ColdLoad(benchmark::State &state) {
+    const double elements = double(corpus_elements());
+    int64_t allocs = 0, bytes = 0;
+    for (auto _ : state) {
+        const ChildReport r = in_child(Load);
+        if (r.ns < 0) {
+            state.SkipWithError("the child could not load (tables already loaded here, or no tree)");
+            break;
+        }
+        state.SetIterationTime(double(r.ns) * 1e-9);
+        allocs += r.allocs;
+        bytes += r.alloc_bytes;
+    }
+    const double n = double(state.iterations()) * elements;
+    state.counters["allocs_per_element"] = n > 0 ? double(allocs) / n : 0;
+    state.counters["bytes_per_element"] = n > 0 ? double(bytes) / n : 0;
+    state.counters["elements"] = elements;
+}
+
+}  // namespace
+
+void register_load_benchmarks() {
+    benchmark::RegisterBenchmark("load/ours", BM_ColdLoad<load_tables>)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("load/expat", BM_ColdLoad<expat_files>)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace vorex::bench

@@ -10,6 +10,10 @@ extern void *__libc_realloc(void *ptr, size_t size);
 extern void *__libc_memalign(size_t alignment, size_t size);
 extern void __libc_free(void *ptr);
 
+// The program is built with hidden visibility: the entry points must be
+// exported to take the place of glibc's in the libraries.
+#define EXPORTED __attribute__((visibility("default")))
+
 static int counting;  // the program counts from one thread only
 static struct alloc_tally tally;
 
@@ -29,34 +33,34 @@ struct alloc_tally alloc_count_stop(void) {
     return tally;
 }
 
-void *malloc(size_t size) {
+EXPORTED void *malloc(size_t size) {
     count(size);
     return __libc_malloc(size);
 }
 
-void *calloc(size_t count_, size_t size) {
+EXPORTED void *calloc(size_t count_, size_t size) {
     count(count_ * size);
     return __libc_calloc(count_, size);
 }
 
-void *realloc(void *ptr, size_t size) {
+EXPORTED void *realloc(void *ptr, size_t size) {
     count(size);
     return __libc_realloc(ptr, size);
 }
 
-void free(void *ptr) { __libc_free(ptr); }
+EXPORTED void free(void *ptr) { __libc_free(ptr); }
 
-void *memalign(size_t alignment, size_t size) {
+EXPORTED void *memalign(size_t alignment, size_t size) {
     count(size);
     return __libc_memalign(alignment, size);
 }
 
-void *aligned_alloc(size_t alignment, size_t size) {
+EXPORTED void *aligned_alloc(size_t alignment, size_t size) {
     count(size);
     return __libc_memalign(alignment, size);
 }
 
-int posix_memalign(void **out, size_t alignment, size_t size) {
+EXPORTED int posix_memalign(void **out, size_t alignment, size_t size) {
     count(size);
     void *p = __libc_memalign(alignment, size);
     if (!p) return ENOMEM;

@@ -30,7 +30,7 @@ struct CorpusShape {
 
 inline constexpr CorpusShape kDefaultShape{};
 // About 20 MB: the same files, each with many more entries.
-inline constexpr CorpusShape kLargeShape{40, 34000, 960};
+inline constexpr CorpusShape kLargeShape{40, 52000, 960};
 
 namespace detail {
 

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "reader/c_text.h"
 #include "reader/frame_stack.h"
 #include "vorex/daemon_control.h"
 #include "vorex/platform/xml.h"
@@ -22,12 +21,51 @@ elem_frame_t *g_active = nullptr;  // frames of the read in progress (reads do n
 // caller had installed; it is put back after the read.
 char *forward_to_fbuf(fbuf_t *fb, size_t *len) { return fbuf_get_xml(fb, len); }
 
-void release(elem_frame_t &f) noexcept {
-    std::free(f.tag);
-    std::free(f.attrs);
-    std::free(f.text);
-    f = elem_frame_t{};
-}
+// Where a frame's copies live. A buffer stays with its depth from one element
+// to the next, so a read allocates only when a text outgrows the buffer of its
+// depth; a big one goes back when its element ends, so peak memory is what it
+// was with a copy per text.
+class CopyBuffer {
+public:
+    CopyBuffer() = default;
+    CopyBuffer(const CopyBuffer &) = delete;
+    CopyBuffer &operator=(const CopyBuffer &) = delete;
+    ~CopyBuffer() { std::free(buf_); }
+
+    // A NUL-terminated copy of text in the buffer, or null without memory.
+    char *copy(const char *text) noexcept {
+        const size_t size = std::strlen(text) + 1;
+        if (size > room_) {
+            std::free(buf_);
+            room_ = size < kSmall ? kSmall : size;
+            buf_ = static_cast<char *>(std::malloc(room_));
+            if (!buf_) {
+                room_ = 0;
+                return nullptr;
+            }
+        }
+        std::memcpy(buf_, text, size);
+        return buf_;
+    }
+
+    void drop_if_big() noexcept {
+        if (room_ <= kKept) return;
+        std::free(buf_);
+        buf_ = nullptr;
+        room_ = 0;
+    }
+
+private:
+    static constexpr size_t kSmall = 64;   // most names and texts of a definition file fit
+    static constexpr size_t kKept = 4096;  // larger ones are not kept past their element
+
+    char *buf_ = nullptr;
+    size_t room_ = 0;
+};
+
+struct FrameCopies {
+    CopyBuffer tag, attrs, text;
+};
 
 class Read {
 public:
@@ -38,7 +76,6 @@ public:
     ~Read() {
         xml_set_get_method(saved_);
         fbuf_close(fb_);
-        for (elem_frame_t &f : frames_) release(f);
         g_active = outer_;
     }
     Read(const Read &) = delete;
@@ -73,15 +110,24 @@ private:
     bool push(const char *name, const char *attrs, int32_t code) noexcept {
         if (top_ + 1 >= kTopSentinel || !name) return false;
         elem_frame_t &f = frames_[top_ + 1];
-        f.tag = dup_text(name);
+        FrameCopies &c = copies_[top_ + 1];
+        f.tag = c.tag.copy(name);
         if (!f.tag) return false;
-        f.attrs = attrs ? dup_text(attrs) : nullptr;
+        f.attrs = attrs ? c.attrs.copy(attrs) : nullptr;
         f.event = code;
         ++top_;
         return true;
     }
 
-    void pop() noexcept { release(frames_[top_--]); }
+    // The frame's texts are released: zeroed, their buffers kept for the next
+    // element at this depth unless big.
+    void pop() noexcept {
+        frames_[top_] = elem_frame_t{};
+        FrameCopies &c = copies_[top_--];
+        c.tag.drop_if_big();
+        c.attrs.drop_if_big();
+        c.text.drop_if_big();
+    }
 
     int32_t read_elements() noexcept {
         int32_t event = 0;
@@ -98,8 +144,7 @@ private:
                     r = parse_field(&frames_[top_], map_);
                     break;
                 case ELP_EVENT_TEXT:
-                    std::free(top.text);
-                    top.text = name ? dup_text(name) : nullptr;
+                    top.text = name ? copies_[top_].text.copy(name) : nullptr;
                     r = parse_field(&top, map_);
                     break;
                 case ELP_EVENT_CLOSE:
@@ -128,6 +173,7 @@ private:
     const char *root_tag_;
     const field_map_t *map_;
     elem_frame_t frames_[ELP_FRAME_COUNT] = {};
+    FrameCopies copies_[ELP_FRAME_COUNT];
     int top_ = kRoot;
     int32_t control_ = 0;
     elem_frame_t *outer_;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "reader/frame_stack.h"
+#include "reader/row_index.h"
 #include "vorex/daemon_control.h"
 #include "vorex/platform/xml.h"
 
@@ -70,7 +71,7 @@ struct FrameCopies {
 class Read {
 public:
     Read(fbuf_t *fb, const char *root_tag, const field_map_t *map) noexcept
-        : fb_(fb), root_tag_(root_tag), map_(map), outer_(g_active), saved_(xml_set_get_method(forward_to_fbuf)) {
+        : fb_(fb), root_tag_(root_tag), index_(map), outer_(g_active), saved_(xml_set_get_method(forward_to_fbuf)) {
         g_active = frames_;
     }
     ~Read() {
@@ -141,25 +142,25 @@ private:
             switch (event) {
                 case ELP_EVENT_OPEN:
                     if (!push(name, attrs, ELP_EVENT_OPEN)) return 0;
-                    r = parse_field(&frames_[top_], map_);
+                    r = index_.dispatch(&frames_[top_]);
                     break;
                 case ELP_EVENT_TEXT:
                     top.text = name ? copies_[top_].text.copy(name) : nullptr;
-                    r = parse_field(&top, map_);
+                    r = index_.dispatch(&top);
                     break;
                 case ELP_EVENT_CLOSE:
                     if (top.tag && name && std::strcmp(top.tag, name) != 0) {
                         syslog(LOG_ERR, "Mismatched close tag %s", name);
                         return 0;
                     }
-                    (void)parse_field(&top, map_);
+                    (void)index_.dispatch(&top);
                     if (top_ == kRoot) return 1;
                     pop();
                     continue;
                 case ELP_EVENT_EMPTY:
                     // Rows see an empty-element tag as a closing one.
                     if (!push(name, attrs, ELP_EVENT_CLOSE)) return 0;
-                    r = parse_field(&frames_[top_], map_);
+                    r = index_.dispatch(&frames_[top_]);
                     pop();
                     break;
                 default:
@@ -171,7 +172,7 @@ private:
 
     fbuf_t *fb_;
     const char *root_tag_;
-    const field_map_t *map_;
+    RowIndex index_;
     elem_frame_t frames_[ELP_FRAME_COUNT] = {};
     FrameCopies copies_[ELP_FRAME_COUNT];
     int top_ = kRoot;

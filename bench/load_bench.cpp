@@ -2,7 +2,9 @@
 // iteration (the tables load once per process), timed inside the child. The
 // reference is expat reading the same files from disk the way our loader
 // does (open, fstat, one read, parse with no-op handlers). Both children count
-// their allocations; the figures are per start tag of the tree.
+// their allocations; the figures are per start tag of the tree. Our loaders
+// read every file twice (each table reads the whole tree), so a second
+// reference reads it twice too.
 #include <expat.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,13 +57,16 @@ bool expat_file(XML_Parser p, const char *path) {
     return ok;
 }
 
+// rounds 2 reads each file as often as our two loaders do.
+template <int Rounds>
 ChildReport expat_files() {
     const std::vector<std::string> &paths = load_paths();
     alloc_count_start();
     const int64_t t0 = now_ns();
     XML_Parser p = XML_ParserCreate(nullptr);
     bool ok = p != nullptr;
-    for (const std::string &path : paths) ok = ok && expat_file(p, path.c_str());
+    for (int round = 0; round < Rounds; ++round)
+        for (const std::string &path : paths) ok = ok && expat_file(p, path.c_str());
     XML_ParserFree(p);
     const int64_t t1 = now_ns();
     const alloc_tally tally = alloc_count_stop();
@@ -95,7 +100,10 @@ void register_load_benchmarks() {
     benchmark::RegisterBenchmark("load/ours", BM_ColdLoad<load_tables>)
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("load/expat", BM_ColdLoad<expat_files>)
+    benchmark::RegisterBenchmark("load/expat", BM_ColdLoad<expat_files<1>>)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("load/expat_twice", BM_ColdLoad<expat_files<2>>)
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
 }

@@ -23,9 +23,8 @@ bool loaded(benchmark::State &state) {
 // The record in slot (count - 1) * at / 2: 0 first, 1 middle, 2 last.
 const dct_t *record_at(int at) { return dct_table[(dct_count - 1) * at / 2]; }
 
-void BM_Find(benchmark::State &state) {
+void BM_Find(benchmark::State &state, int at) {
     if (!loaded(state)) return;
-    const int at = int(state.range(0));
     const std::string name = at < 3 ? record_at(at)->dc_tag : "no-such-daemon";
     for (auto _ : state) benchmark::DoNotOptimize(daemon_control_find(name.c_str()));
 }
@@ -73,10 +72,10 @@ void BM_Pidfile(benchmark::State &state) {
 }  // namespace
 
 void register_query_benchmarks() {
-    benchmark::RegisterBenchmark("find/first", BM_Find)->Arg(0);
-    benchmark::RegisterBenchmark("find/middle", BM_Find)->Arg(1);
-    benchmark::RegisterBenchmark("find/last", BM_Find)->Arg(2);
-    benchmark::RegisterBenchmark("find/missing", BM_Find)->Arg(3);
+    benchmark::RegisterBenchmark("find/first", BM_Find, 0);
+    benchmark::RegisterBenchmark("find/middle", BM_Find, 1);
+    benchmark::RegisterBenchmark("find/last", BM_Find, 2);
+    benchmark::RegisterBenchmark("find/missing", BM_Find, 3);
     benchmark::RegisterBenchmark("find_ext_number/last", BM_FindExtNumber);
     benchmark::RegisterBenchmark("require_set_permbits/10_names", BM_SetPermbits);
     benchmark::RegisterBenchmark("require_bits_encode/full_mask", BM_BitsEncode);

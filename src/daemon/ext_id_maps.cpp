@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "vorex/daemon_control.h"
@@ -68,10 +69,30 @@ static_assert(all_distinct(std::array<int, kPackageRows>{
               "each package number is given once");
 #undef VOREX_PACKAGE
 
-int32_t find_in(const ext_id_map_t *map, const char *name) noexcept {
+// The length of each row's name, in map order: the walk compares bytes only
+// with rows of the name's length (every name shares its 8-byte prefix).
+// clang-format off
+constexpr uint8_t kDaemonNameLengths[] = {
+    sizeof "EXT_DAE_NONE" - 1,
+#define VOREX_DAEMON(id, number, tag, package, area) sizeof "EXT_DAE_" #id - 1,
+#include "daemon/daemon_catalogue.inc"
+#undef VOREX_DAEMON
+};
+constexpr uint8_t kPackageNameLengths[] = {
+    sizeof "EXT_DAE_NONE" - 1,
+#define VOREX_PACKAGE(id, number, name) sizeof "EXT_PKG_" #id - 1,
+#include "daemon/daemon_catalogue.inc"
+#undef VOREX_PACKAGE
+};
+// clang-format on
+static_assert(std::size(kDaemonNameLengths) == kDaemonRows + 1);
+static_assert(std::size(kPackageNameLengths) == kPackageRows + 1);
+
+int32_t find_in(const ext_id_map_t *map, const uint8_t *lengths, const char *name) noexcept {
     if (!name) return 0;
-    for (const ext_id_map_t *row = map; row->name; ++row) {
-        if (std::strcmp(row->name, name) == 0) return row->id;
+    const size_t len = std::strlen(name);
+    for (const ext_id_map_t *row = map; row->name; ++row, ++lengths) {
+        if (*lengths == len && std::memcmp(row->name, name, len) == 0) return row->id;
     }
     return 0;
 }
@@ -96,7 +117,7 @@ const ext_id_map_t vorex_ext_pkg_id_map[] = {
     {nullptr, 0},
 };
 
-VOREX_API int32_t ext_dae_id_from_str(const char *name) { return find_in(vorex_ext_id_map, name); }
+VOREX_API int32_t ext_dae_id_from_str(const char *name) { return find_in(vorex_ext_id_map, kDaemonNameLengths, name); }
 
 VOREX_API int32_t ext_pkg_id_from_str(const char *package) {
     if (!package) return 0;
@@ -104,7 +125,7 @@ VOREX_API int32_t ext_pkg_id_from_str(const char *package) {
     std::snprintf(name, sizeof name, "EXT_PKG_%s", package);
     strupper(name, 1);
     strcreplace(name, "-", '_');
-    return find_in(vorex_ext_pkg_id_map, name);
+    return find_in(vorex_ext_pkg_id_map, kPackageNameLengths, name);
 }
 
 }  // extern "C"

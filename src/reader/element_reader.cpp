@@ -98,7 +98,8 @@ private:
         for (;;) {
             control_ = 1;
             if (!next(&event, &name, nullptr)) return false;
-            if (event == ELP_EVENT_OPEN && name && std::strcmp(name, root_tag_) == 0) break;
+            if (event == ELP_EVENT_OPEN && name && name[0] == root_tag_[0] && std::strcmp(name, root_tag_) == 0)
+                break;
         }
         frames_[kBottom].event = ELP_EVENT_SENTINEL;
         frames_[kTopSentinel].event = ELP_EVENT_SENTINEL;

@@ -92,7 +92,9 @@ int32_t find_in(const ext_id_map_t *map, const uint8_t *lengths, const char *nam
     if (!name) return 0;
     const size_t len = std::strlen(name);
     for (const ext_id_map_t *row = map; row->name; ++row, ++lengths) {
-        if (*lengths == len && std::memcmp(row->name, name, len) == 0) return row->id;
+        // Byte 8 is the first after the shared prefix: most rows differ there.
+        if (*lengths == len && (len <= 8 || row->name[8] == name[8]) && std::memcmp(row->name, name, len) == 0)
+            return row->id;
     }
     return 0;
 }

@@ -70,8 +70,8 @@ struct FrameCopies {
 
 class Read {
 public:
-    Read(fbuf_t *fb, const char *root_tag, const field_map_t *map) noexcept
-        : fb_(fb), root_tag_(root_tag), index_(map), outer_(g_active), saved_(xml_set_get_method(forward_to_fbuf)) {
+    Read(fbuf_t *fb, const char *root_tag, const RowIndex &rows) noexcept
+        : fb_(fb), root_tag_(root_tag), index_(rows), outer_(g_active), saved_(xml_set_get_method(forward_to_fbuf)) {
         g_active = frames_;
     }
     ~Read() {
@@ -173,7 +173,7 @@ private:
 
     fbuf_t *fb_;
     const char *root_tag_;
-    RowIndex index_;
+    const RowIndex &index_;
     elem_frame_t frames_[ELP_FRAME_COUNT] = {};
     FrameCopies copies_[ELP_FRAME_COUNT];
     int top_ = kRoot;
@@ -194,9 +194,16 @@ const elem_frame_t *active_stack_bottom(const elem_frame_t *frame) noexcept {
 
 extern "C" VOREX_API int32_t dct_parse_xml(const char *path, const char *root_tag,
                                            const field_map_t *map) {
+    using vorex::reader::Read;
+    using vorex::reader::RowIndex;
     if (!path || !root_tag || !map) return 0;
     fbuf_t *fb = fbuf_open(path);
     if (!fb) return 0;
-    vorex::reader::Read read(fb, root_tag, map);
-    return read.run();
+    // The library's own maps are constant data, so their rows are sorted once.
+    static const RowIndex daemon_rows(daemon_field_map);
+    static const RowIndex require_rows(require_field_map);
+    if (map == daemon_field_map) return Read(fb, root_tag, daemon_rows).run();
+    if (map == require_field_map) return Read(fb, root_tag, require_rows).run();
+    const RowIndex rows(map);
+    return Read(fb, root_tag, rows).run();
 }

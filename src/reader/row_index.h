@@ -1,8 +1,8 @@
 // The rows of one field map sorted by the event codes that the reader hands to
-// rows (open, text, close), each list in map order with the first byte of each
-// tag beside it. A lookup passes only over the rows that carry its code's bit,
-// and memchr over the first bytes finds the candidates: the same first match
-// as parse_field's walk of the whole map, without the rows that cannot match.
+// rows (open, text, close), each list in map order. Beside each row lies a key
+// of its tag (length, first and last byte), so a lookup compares bytes only
+// with rows whose key matches: the same first match as parse_field's walk of
+// the whole map, without the rows that cannot match.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@ class RowIndex {
 public:
     explicit RowIndex(const field_map_t *map) noexcept : map_(map) {
         for (const field_map_t *row = map; row->tag; ++row) {
+            const uint32_t key = key_of(row->tag, std::strlen(row->tag));
             for (int32_t code = kFirstCode; code <= kLastCode; ++code) {
                 if (!(row->mask & (1u << code))) continue;
                 Rows &rows = rows_[code - kFirstCode];
@@ -23,7 +24,7 @@ public:
                     indexed_ = false;  // a map this long is walked as it stands
                     return;
                 }
-                rows.first[rows.count] = static_cast<unsigned char>(row->tag[0]);
+                rows.key[rows.count] = key;
                 rows.row[rows.count++] = row;
             }
         }
@@ -36,13 +37,15 @@ public:
         if (!indexed_ || code < kFirstCode || code > kLastCode) return parse_field(frame, map_);
         const char *tag = frame->tag;
         if (!tag) return 0;
+        const size_t len = std::strlen(tag);
+        const uint32_t key = key_of(tag, len);
         const Rows &rows = rows_[code - kFirstCode];
         for (uint32_t i = 0; i < rows.count; ++i) {
-            const void *hit = std::memchr(rows.first + i, static_cast<unsigned char>(tag[0]), rows.count - i);
-            if (!hit) return 0;
-            i = uint32_t(static_cast<const unsigned char *>(hit) - rows.first);
+            if (rows.key[i] != key) continue;
+            // Equal keys: the lengths are equal (below the cap) or both capped.
             const field_map_t *row = rows.row[i];
-            if (std::strcmp(row->tag, tag) == 0) return row->handler ? row->handler(row, frame) : 0;
+            if (len < kLengthCap ? std::memcmp(row->tag, tag, len) == 0 : std::strcmp(row->tag, tag) == 0)
+                return row->handler ? row->handler(row, frame) : 0;
         }
         return 0;
     }
@@ -51,10 +54,18 @@ private:
     static constexpr int32_t kFirstCode = ELP_EVENT_OPEN;
     static constexpr int32_t kLastCode = ELP_EVENT_CLOSE;
     static constexpr uint32_t kMaxRows = 128;
+    static constexpr size_t kLengthCap = 0xFFFF;
     static_assert(ELP_EVENT_OPEN + 1 == ELP_EVENT_TEXT && ELP_EVENT_TEXT + 1 == ELP_EVENT_CLOSE);
 
+    static uint32_t key_of(const char *tag, size_t len) noexcept {
+        const uint32_t capped = len < kLengthCap ? uint32_t(len) : uint32_t(kLengthCap);
+        const auto first = static_cast<unsigned char>(tag[0]);
+        const auto last = len ? static_cast<unsigned char>(tag[len - 1]) : 0u;
+        return capped << 16 | uint32_t(first) << 8 | last;
+    }
+
     struct Rows {
-        unsigned char first[kMaxRows];
+        uint32_t key[kMaxRows];
         const field_map_t *row[kMaxRows];
         uint32_t count = 0;
     };

@@ -43,13 +43,15 @@ ssize_t read_some(int fd, char *to, size_t n) noexcept {
     }
 }
 
-// Reads to the end of the file into a buffer of the file's size (4096 for what
-// is not a regular file), grown as needed. Each read asks for one byte more
+// Reads to the end of the file into a buffer of the file's size (4096 for a
+// file that shows none), grown as needed. Each read asks for one byte more
 // than the room left, into the sentinel's place: a regular file that ends
-// where fstat said (a short read is its end) is read with one call.
+// where fstat said is read with one call. Files that show no size (those of
+// /proc among them) give short reads before their end, so they are read until
+// a read gives nothing.
 fbuf *read_whole(int fd, const struct stat &st) noexcept {
-    const bool regular = S_ISREG(st.st_mode);
-    size_t room = regular && st.st_size > 0 ? size_t(st.st_size) : 4096;
+    const bool sized = S_ISREG(st.st_mode) && st.st_size > 0;
+    size_t room = sized ? size_t(st.st_size) : 4096;
     fbuf *fb = allocate(room);
     if (!fb) return nullptr;
     size_t used = 0;
@@ -58,7 +60,7 @@ fbuf *read_whole(int fd, const struct stat &st) noexcept {
         const ssize_t got = read_some(fd, fb->own() + used, want);
         if (got < 0) break;
         used += size_t(got);
-        if (got == 0 || (regular && size_t(got) < want)) {
+        if (got == 0 || (sized && used == size_t(st.st_size) && size_t(got) < want)) {
             fb->own_len = used;
             fb->own()[used] = '\0';
             return fb;

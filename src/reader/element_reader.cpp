@@ -36,6 +36,7 @@ public:
     // A NUL-terminated copy of text in the buffer, or null without memory.
     char *copy(const char *text) noexcept {
         const size_t size = std::strlen(text) + 1;
+        length_ = size - 1;
         if (size > room_) {
             std::free(buf_);
             room_ = size < kSmall ? kSmall : size;
@@ -48,6 +49,9 @@ public:
         std::memcpy(buf_, text, size);
         return buf_;
     }
+
+    const char *data() const noexcept { return buf_; }
+    size_t length() const noexcept { return length_; }  // of the last copy
 
     void drop_if_big() noexcept {
         if (room_ <= kKept) return;
@@ -62,6 +66,7 @@ private:
 
     char *buf_ = nullptr;
     size_t room_ = 0;
+    size_t length_ = 0;
 };
 
 struct FrameCopies {
@@ -123,6 +128,11 @@ private:
 
     // The frame's texts are released: zeroed, their buffers kept for the next
     // element at this depth unless big.
+    int32_t dispatch(int frame) noexcept {
+        const CopyBuffer &tag = copies_[frame].tag;
+        return index_.dispatch(&frames_[frame], tag.data(), tag.length());
+    }
+
     void pop() noexcept {
         frames_[top_] = elem_frame_t{};
         FrameCopies &c = copies_[top_--];
@@ -143,25 +153,25 @@ private:
             switch (event) {
                 case ELP_EVENT_OPEN:
                     if (!push(name, attrs, ELP_EVENT_OPEN)) return 0;
-                    r = index_.dispatch(&frames_[top_]);
+                    r = dispatch(top_);
                     break;
                 case ELP_EVENT_TEXT:
                     top.text = name ? copies_[top_].text.copy(name) : nullptr;
-                    r = index_.dispatch(&top);
+                    r = dispatch(top_);
                     break;
                 case ELP_EVENT_CLOSE:
                     if (top.tag && name && std::strcmp(top.tag, name) != 0) {
                         syslog(LOG_ERR, "Mismatched close tag %s", name);
                         return 0;
                     }
-                    (void)index_.dispatch(&top);
+                    (void)dispatch(top_);
                     if (top_ == kRoot) return 1;
                     pop();
                     continue;
                 case ELP_EVENT_EMPTY:
                     // Rows see an empty-element tag as a closing one.
                     if (!push(name, attrs, ELP_EVENT_CLOSE)) return 0;
-                    r = index_.dispatch(&frames_[top_]);
+                    r = dispatch(top_);
                     pop();
                     break;
                 default:

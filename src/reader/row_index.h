@@ -10,6 +10,7 @@
 
 #include "vorex/daemon_control.h"
 
+
 namespace vorex::reader {
 
 class RowIndex {
@@ -31,22 +32,19 @@ public:
         indexed_ = true;
     }
 
-    // What parse_field(frame, map) returns.
-    int32_t dispatch(elem_frame_t *frame) const noexcept {
+    // What parse_field(frame, map) returns. When frame->tag is known_tag, its
+    // length is known_len (the reader made the copy and counted it).
+    int32_t dispatch(elem_frame_t *frame, const char *known_tag = nullptr, size_t known_len = 0) const noexcept {
         const int32_t code = frame->event;
         if (!indexed_ || code < kFirstCode || code > kLastCode) return parse_field(frame, map_);
         const char *tag = frame->tag;
         if (!tag) return 0;
-        const size_t len = std::strlen(tag);
+        const size_t len = tag == known_tag ? known_len : std::strlen(tag);
         const uint32_t key = key_of(tag, len);
         const Rows &rows = rows_[code - kFirstCode];
-        for (uint32_t i = 0; i < rows.count; ++i) {
-            if (rows.key[i] != key) continue;
-            // Equal keys: the lengths are equal (below the cap) or both capped.
-            const field_map_t *row = rows.row[i];
-            if (len < kLengthCap ? std::memcmp(row->tag, tag, len) == 0 : std::strcmp(row->tag, tag) == 0)
-                return row->handler ? row->handler(row, frame) : 0;
-        }
+        for (uint32_t i = 0; i < rows.count; ++i)
+            if (rows.key[i] == key && same_tag(rows.row[i], tag, len))
+                return rows.row[i]->handler ? rows.row[i]->handler(rows.row[i], frame) : 0;
         return 0;
     }
 
@@ -62,6 +60,11 @@ private:
         const auto first = static_cast<unsigned char>(tag[0]);
         const auto last = len ? static_cast<unsigned char>(tag[len - 1]) : 0u;
         return capped << 16 | uint32_t(first) << 8 | last;
+    }
+
+    // Equal keys: the lengths are equal (below the cap) or both capped.
+    static bool same_tag(const field_map_t *row, const char *tag, size_t len) noexcept {
+        return len < kLengthCap ? std::memcmp(row->tag, tag, len) == 0 : std::strcmp(row->tag, tag) == 0;
     }
 
     struct Rows {

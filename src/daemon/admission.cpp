@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -85,10 +84,16 @@ char *derived_description(const char *tag) noexcept {
     return dup_text(text);
 }
 
+// The directory and the tag in one new allocation, as asprintf("%s%s") makes
+// it (without the format machinery: this runs for most records).
 char *derived_binary(const char *tag) noexcept {
-    char *binary = nullptr;
     const char *dir = dct_default_binary_path ? dct_default_binary_path : "/opt/sbin/";
-    if (asprintf(&binary, "%s%s", dir, tag) < 0) return nullptr;
+    const size_t dir_len = std::strlen(dir);
+    const size_t tag_len = std::strlen(tag);
+    auto *binary = static_cast<char *>(std::malloc(dir_len + tag_len + 1));
+    if (!binary) return nullptr;
+    std::memcpy(binary, dir, dir_len);
+    std::memcpy(binary + dir_len, tag, tag_len + 1);
     return binary;
 }
 

@@ -22,50 +22,54 @@ elem_frame_t *g_active = nullptr;  // frames of the read in progress (reads do n
 // caller had installed; it is put back after the read.
 char *forward_to_fbuf(fbuf_t *fb, size_t *len) { return fbuf_get_xml(fb, len); }
 
-// Where a frame's copies live. A buffer stays with its depth from one element
-// to the next, so a read allocates only when a text outgrows the buffer of its
-// depth; a big one goes back when its element ends, so peak memory is what it
-// was with a copy per text.
+// Where a frame's copies live: a short text in the buffer's own bytes (inside
+// the read, so most elements cost no allocation), a longer one in a heap
+// buffer that stays with its depth from one element to the next. A big heap
+// buffer goes back when its element ends, so peak memory is what it was with
+// a copy per text.
 class CopyBuffer {
 public:
     CopyBuffer() = default;
     CopyBuffer(const CopyBuffer &) = delete;
     CopyBuffer &operator=(const CopyBuffer &) = delete;
-    ~CopyBuffer() { std::free(buf_); }
+    ~CopyBuffer() { std::free(heap_); }
 
     // A NUL-terminated copy of text in the buffer, or null without memory.
     char *copy(const char *text) noexcept {
         const size_t size = std::strlen(text) + 1;
-        length_ = size - 1;
-        if (size > room_) {
-            std::free(buf_);
-            room_ = size < kSmall ? kSmall : size;
-            buf_ = static_cast<char *>(std::malloc(room_));
-            if (!buf_) {
-                room_ = 0;
-                return nullptr;
+        char *to = small_;
+        if (size > sizeof small_) {
+            if (size > heap_room_) {
+                std::free(heap_);
+                heap_ = static_cast<char *>(std::malloc(size));
+                heap_room_ = heap_ ? size : 0;
+                if (!heap_) return last_ = nullptr;
             }
+            to = heap_;
         }
-        std::memcpy(buf_, text, size);
-        return buf_;
+        std::memcpy(to, text, size);
+        length_ = size - 1;
+        return last_ = to;
     }
 
-    const char *data() const noexcept { return buf_; }
-    size_t length() const noexcept { return length_; }  // of the last copy
+    const char *data() const noexcept { return last_; }  // the last copy
+    size_t length() const noexcept { return length_; }
 
     void drop_if_big() noexcept {
-        if (room_ <= kKept) return;
-        std::free(buf_);
-        buf_ = nullptr;
-        room_ = 0;
+        last_ = nullptr;
+        if (heap_room_ <= kKept) return;
+        std::free(heap_);
+        heap_ = nullptr;
+        heap_room_ = 0;
     }
 
 private:
-    static constexpr size_t kSmall = 64;   // most names and texts of a definition file fit
-    static constexpr size_t kKept = 4096;  // larger ones are not kept past their element
+    static constexpr size_t kKept = 4096;  // larger heap buffers are not kept past their element
 
-    char *buf_ = nullptr;
-    size_t room_ = 0;
+    char small_[64];  // most names and texts of a definition file fit
+    char *heap_ = nullptr;
+    size_t heap_room_ = 0;
+    char *last_ = nullptr;
     size_t length_ = 0;
 };
 

@@ -1,10 +1,6 @@
 // What the benchmarks of this program share: the generated trees, read once.
 #pragma once
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,35 +26,16 @@ struct ChildReport {
     int64_t alloc_bytes = 0;
 };
 
-// Runs body in a child process and returns its report (ns -1 when the child
-// failed or reported nothing).
-template <class Body>
-ChildReport in_child(Body &&body) {
-    ChildReport report;
-    int fds[2];
-    if (pipe(fds) != 0) return report;
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return report;
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        ChildReport r = body();
-        ssize_t n = write(fds[1], &r, sizeof r);
-        _exit(n == ssize_t(sizeof r) ? 0 : 1);
-    }
-    close(fds[1]);
-    ChildReport got;
-    ssize_t n = read(fds[0], &got, sizeof got);
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (n == ssize_t(sizeof got) && WIFEXITED(status) && WEXITSTATUS(status) == 0) report = got;
-    return report;
-}
+// The cold loads, each done by a fresh process (this program started again in
+// a child mode), so its heap and tables are as a program's are at its start.
+enum class ColdLoad { ours, expat, expat_twice };
+
+// Starts the program again to do one cold load and returns what it reported
+// (ns -1 when it failed or reported nothing).
+ChildReport cold_load_in_fresh_process(ColdLoad what);
+
+// The child mode: does the load and writes its report to fd.
+int run_cold_load_child(ColdLoad what, int fd);
 
 int64_t now_ns();
 

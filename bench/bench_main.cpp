@@ -4,14 +4,19 @@
 //
 // usage: bench_vorex --corpus=DIR --large-corpus=DIR [--check] [benchmark flags]
 // The trees come from bench_make_corpus (DIR and --large DIR). --check loads
-// the default tree once and says what the tables hold; no timing.
+// the default tree once and says what the tables hold; no timing. The program
+// starts itself with --cold-load=WHAT --report-fd=N for each cold load.
 #include <dirent.h>
 #include <expat.h>
 #include <fnmatch.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -26,10 +31,13 @@
 
 namespace vorex::bench {
 
+constexpr const char *kColdLoadNames[] = {"ours", "expat", "expat_twice"};  // as --cold-load= names them
+
 namespace {
 
 std::string g_corpus;
 std::string g_large;
+
 
 std::string read_whole(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -121,6 +129,32 @@ int64_t corpus_elements() {
     return elements;
 }
 
+ChildReport cold_load_in_fresh_process(ColdLoad what) {
+    ChildReport report;
+    int fds[2];
+    if (pipe(fds) != 0) return report;
+    const std::string corpus = "--corpus=" + g_corpus;
+    const std::string mode = std::string("--cold-load=") + kColdLoadNames[int(what)];
+    const std::string fd = "--report-fd=" + std::to_string(fds[1]);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        char *args[] = {const_cast<char *>("bench_vorex"), const_cast<char *>(corpus.c_str()),
+                        const_cast<char *>(mode.c_str()), const_cast<char *>(fd.c_str()), nullptr};
+        execv("/proc/self/exe", args);
+        _exit(127);
+    }
+    close(fds[1]);
+    ChildReport got;
+    const ssize_t n = pid > 0 ? read(fds[0], &got, sizeof got) : -1;
+    close(fds[0]);
+    int status = 0;
+    while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (n == ssize_t(sizeof got) && WIFEXITED(status) && WEXITSTATUS(status) == 0) report = got;
+    return report;
+}
+
 int64_t now_ns() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -131,6 +165,7 @@ int64_t now_ns() {
 
 int main(int argc, char **argv) {
     bool run_check = false;
+    int cold_load = -1, report_fd = -1;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -140,10 +175,21 @@ int main(int argc, char **argv) {
             vorex::bench::g_large = std::string(arg.substr(15));
         else if (arg == "--check")
             run_check = true;
+        else if (arg.starts_with("--report-fd="))
+            report_fd = std::atoi(argv[i] + 12);
+        else if (arg.starts_with("--cold-load=")) {
+            for (int m = 0; m < 3; ++m)
+                if (arg.substr(12) == vorex::bench::kColdLoadNames[m]) cold_load = m;
+        }
         else
             argv[kept++] = argv[i];
     }
     argc = kept;
+    if (cold_load >= 0 && report_fd >= 0 && !vorex::bench::g_corpus.empty()) {
+        path_set_kestova_prefix(vorex::bench::g_corpus.c_str());
+        if (cold_load != 0) (void)vorex::bench::load_paths();  // the file list is no part of expat's time
+        return vorex::bench::run_cold_load_child(vorex::bench::ColdLoad(cold_load), report_fd);
+    }
     if (vorex::bench::g_corpus.empty() || (!run_check && vorex::bench::g_large.empty())) {
         std::fprintf(stderr, "usage: %s --corpus=DIR --large-corpus=DIR [--check] [benchmark flags]\n",
                      argv[0]);

@@ -1,5 +1,5 @@
-// A cold load of both tables from the default tree, one child process per
-// iteration (the tables load once per process), timed inside the child. The
+// A cold load of both tables from the default tree, one fresh process per
+// iteration (the tables load once per process), timed inside that process. The
 // reference is expat reading the same files from disk the way our loader
 // does (open, fstat, one read, parse with no-op handlers). Both children count
 // their allocations; the figures are per start tag of the tree. Our loaders
@@ -74,12 +74,11 @@ ChildReport expat_files() {
     return {t1 - t0, tally.calls, tally.bytes};
 }
 
-template <ChildReport (*Load)()>
-void BM_ColdLoad(benchmark::State &state) {
+void BM_ColdLoad(benchmark::State &state, ColdLoad what) {
     const double elements = double(corpus_elements());
     int64_t allocs = 0, bytes = 0;
     for (auto _ : state) {
-        const ChildReport r = in_child(Load);
+        const ChildReport r = cold_load_in_fresh_process(what);
         if (r.ns < 0) {
             state.SkipWithError("the child could not load (tables already loaded here, or no tree)");
             break;
@@ -96,14 +95,21 @@ void BM_ColdLoad(benchmark::State &state) {
 
 }  // namespace
 
+int run_cold_load_child(ColdLoad what, int fd) {
+    const ChildReport r = what == ColdLoad::ours    ? load_tables()
+                          : what == ColdLoad::expat ? expat_files<1>()
+                                                    : expat_files<2>();
+    return write(fd, &r, sizeof r) == ssize_t(sizeof r) && r.ns >= 0 ? 0 : 1;
+}
+
 void register_load_benchmarks() {
-    benchmark::RegisterBenchmark("load/ours", BM_ColdLoad<load_tables>)
+    benchmark::RegisterBenchmark("load/ours", BM_ColdLoad, ColdLoad::ours)
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("load/expat", BM_ColdLoad<expat_files<1>>)
+    benchmark::RegisterBenchmark("load/expat", BM_ColdLoad, ColdLoad::expat)
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("load/expat_twice", BM_ColdLoad<expat_files<2>>)
+    benchmark::RegisterBenchmark("load/expat_twice", BM_ColdLoad, ColdLoad::expat_twice)
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
 }

@@ -15,12 +15,19 @@ rm -rf "$corpus"
 "$gen" "$corpus/default" >/dev/null
 "$gen" --large "$corpus/large" >/dev/null
 
-# Symbols are bound when the program starts, so the children of the cold loads
-# time the loading and not the dynamic linker's first calls (for the
-# references alike).
-json=$(LD_BIND_NOW=1 "$bench" --corpus="$corpus/default" --large-corpus="$corpus/large" \
-        --benchmark_repetitions=5 --benchmark_min_time=0.2 \
-        --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null)
+# Two runs of the program. The first interleaves the repetitions of ours and
+# the references in random order, so a slow spell of the machine spreads over
+# all of them alike; the figures are medians. The lookups load the tables in
+# the program's own process, so they come in a second run, after every cold
+# load (whose children must find the tables empty). Symbols are bound when the
+# program starts, so the children of the cold loads time the loading, not the
+# dynamic linker's first calls (for the references alike).
+run() {
+  LD_BIND_NOW=1 "$bench" --corpus="$corpus/default" --large-corpus="$corpus/large" \
+    --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true --benchmark_format=json "$@" 2>/dev/null
+}
+json=$(run --benchmark_filter='^(tokenizer|load)/' --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+       run --benchmark_filter='^(find|require_|dct_)' --benchmark_repetitions=3)
 bytes=$(cat "$corpus"/large/*/lib/dd/*.dml | wc -c)
 files=$(ls "$corpus"/default/*/lib/dd/*.dml | wc -l)
 

@@ -130,13 +130,14 @@ private:
         return true;
     }
 
-    // The frame's texts are released: zeroed, their buffers kept for the next
-    // element at this depth unless big.
+    // The row lookup for a frame, with the length of the tag copied into it.
     int32_t dispatch(int frame) noexcept {
         const CopyBuffer &tag = copies_[frame].tag;
         return index_.dispatch(&frames_[frame], tag.data(), tag.length());
     }
 
+    // The frame's texts are released: zeroed, their buffers kept for the next
+    // element at this depth unless big.
     void pop() noexcept {
         frames_[top_] = elem_frame_t{};
         FrameCopies &c = copies_[top_--];

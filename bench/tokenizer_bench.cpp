@@ -1,31 +1,25 @@
-// Our tokenizer against expat with handlers that do nothing, on the same
-// in-memory bytes: about 1 MB of generated definition files. Ours includes the
-// copy that fbuf_open_mem makes; expat's parser is made once and reset per file.
-#include <benchmark/benchmark.h>
+// Our tokenizer against expat and libxml2's SAX parser, each with handlers
+// that do nothing, on the same in-memory bytes: the large generated tree.
+// Ours includes the copy that fbuf_open_mem makes, since it works in place;
+// expat's parser is made once and reset per file, libxml2 makes a context per
+// file as xmlSAXUserParseMemory does.
 #include <expat.h>
+#include <libxml/parser.h>
 
-#include <string>
-#include <vector>
+#include <cstring>
 
+#include <benchmark/benchmark.h>
+
+#include "bench_benchmarks.h"
+#include "bench_env.h"
 #include "vorex/platform/xml.h"
-#include "xml/documents.h"
+
+namespace vorex::bench {
 
 namespace {
 
-const std::vector<std::string> &corpus() {
-    static const std::vector<std::string> files =
-        vorex::test::definition_corpus(1 << 20, /*bare_words=*/false);  // expat must take it
-    return files;
-}
-
-int64_t corpus_bytes() {
-    int64_t n = 0;
-    for (const std::string &f : corpus()) n += int64_t(f.size());
-    return n;
-}
-
 void read_with_tokenizer(benchmark::State &state, bool skim) {
-    const auto &files = corpus();
+    const auto &files = large_texts();
     int64_t events = 0;
     for (auto _ : state) {
         for (const std::string &f : files) {
@@ -41,8 +35,8 @@ void read_with_tokenizer(benchmark::State &state, bool skim) {
             fbuf_close(fb);
         }
     }
-    state.SetBytesProcessed(state.iterations() * corpus_bytes());
-    state.counters["events"] = benchmark::Counter(double(events), benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(state.iterations() * large_bytes());
+    state.counters["events"] = benchmark::Counter(double(events), benchmark::Counter::kAvgIterations);
 }
 
 void BM_Tokenizer(benchmark::State &state) { read_with_tokenizer(state, false); }
@@ -53,7 +47,7 @@ void XMLCALL no_end(void *, const XML_Char *) {}
 void XMLCALL no_text(void *, const XML_Char *, int) {}
 
 void BM_Expat(benchmark::State &state) {
-    const auto &files = corpus();
+    const auto &files = large_texts();
     XML_Parser p = XML_ParserCreate(nullptr);
     for (auto _ : state) {
         for (const std::string &f : files) {
@@ -67,13 +61,41 @@ void BM_Expat(benchmark::State &state) {
         }
     }
     XML_ParserFree(p);
-    state.SetBytesProcessed(state.iterations() * corpus_bytes());
+    state.SetBytesProcessed(state.iterations() * large_bytes());
+}
+
+void no_start_ns(void *, const xmlChar *, const xmlChar *, const xmlChar *, int, const xmlChar **, int, int,
+                 const xmlChar **) {}
+void no_end_ns(void *, const xmlChar *, const xmlChar *, const xmlChar *) {}
+void no_characters(void *, const xmlChar *, int) {}
+
+void BM_Libxml2(benchmark::State &state) {
+    const auto &files = large_texts();
+    xmlSAXHandler sax;
+    std::memset(&sax, 0, sizeof sax);
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = no_start_ns;
+    sax.endElementNs = no_end_ns;
+    sax.characters = no_characters;
+    for (auto _ : state) {
+        for (const std::string &f : files) {
+            if (xmlSAXUserParseMemory(&sax, nullptr, f.data(), int(f.size())) != 0) {
+                state.SkipWithError("libxml2 refused the corpus");
+                break;
+            }
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * large_bytes());
 }
 
 }  // namespace
 
-BENCHMARK(BM_Tokenizer);
-BENCHMARK(BM_TokenizerSkim);
-BENCHMARK(BM_Expat);
+void register_tokenizer_benchmarks() {
+    xmlInitParser();
+    benchmark::RegisterBenchmark("tokenizer/ours", BM_Tokenizer);
+    benchmark::RegisterBenchmark("tokenizer/ours_skim", BM_TokenizerSkim);
+    benchmark::RegisterBenchmark("tokenizer/expat", BM_Expat);
+    benchmark::RegisterBenchmark("tokenizer/libxml2", BM_Libxml2);
+}
 
-BENCHMARK_MAIN();
+}  // namespace vorex::bench

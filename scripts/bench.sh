@@ -1,23 +1,82 @@
 #!/usr/bin/env bash
-# Runs the benchmarks of a build directory and prints the tokenizer's and
-# expat's throughput in MB/s and their ratio.
+# Generates the benchmark trees, runs the benchmarks of a build directory and
+# prints one table: our figure, the reference's, and how many times better
+# ours is (throughput ours/reference, costs reference/ours: above 1 is better).
 # Usage: scripts/bench.sh <build-dir>
 set -euo pipefail
 build=${1:?usage: scripts/bench.sh <build-dir>}
-bench=$build/bench/bench_tokenizer
-[ -x "$bench" ] || { echo "no $bench: build with benchmarks on first" >&2; exit 2; }
+gen=$build/bench/bench_make_corpus
+bench=$build/bench/bench_vorex
+for p in "$gen" "$bench"; do
+  [ -x "$p" ] || { echo "no $p: build with benchmarks on first" >&2; exit 2; }
+done
+corpus=$build/bench-corpus
+rm -rf "$corpus"
+"$gen" "$corpus/default" >/dev/null
+"$gen" --large "$corpus/large" >/dev/null
 
-csv=$("$bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-        --benchmark_format=csv 2>/dev/null)
-# bytes_per_second of a benchmark's median row
-rate() { printf '%s\n' "$csv" | awk -F, -v n="\"$1_median\"" '$1 == n { print $6 }'; }
-ours=$(rate BM_Tokenizer)
-skim=$(rate BM_TokenizerSkim)
-expat=$(rate BM_Expat)
-[ -n "$ours" ] && [ -n "$expat" ] || { echo "benchmark output not understood:" >&2; printf '%s\n' "$csv" >&2; exit 1; }
-awk -v o="$ours" -v s="$skim" -v e="$expat" 'BEGIN {
-    printf "tokenizer          %8.1f MB/s\n", o / 1e6
-    printf "tokenizer, skim    %8.1f MB/s\n", s / 1e6
-    printf "expat (no-op)      %8.1f MB/s\n", e / 1e6
-    printf "ratio tokenizer/expat  %.2f\n", o / e
+# Two runs of the program. The first interleaves the repetitions of ours and
+# the references in random order, so a slow spell of the machine spreads over
+# all of them alike; the figures are medians. The lookups load the tables in
+# the program's own process, so they come in a second run, after every cold
+# load (whose children must find the tables empty). Symbols are bound when the
+# program starts, so the children of the cold loads time the loading, not the
+# dynamic linker's first calls (for the references alike).
+run() {
+  LD_BIND_NOW=1 "$bench" --corpus="$corpus/default" --large-corpus="$corpus/large" \
+    --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true --benchmark_format=json "$@" 2>/dev/null
+}
+json=$(run --benchmark_filter='^(tokenizer|load)/' --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+       run --benchmark_filter='^(find|require_|dct_)' --benchmark_repetitions=3)
+bytes=$(cat "$corpus"/large/*/lib/dd/*.dml | wc -c)
+files=$(ls "$corpus"/default/*/lib/dd/*.dml | wc -l)
+
+# The JSON of the benchmark library puts one key on a line: "name" opens a
+# run, and the numbers that follow are its columns.
+printf '%s\n' "$json" | awk -v mb="$bytes" -v files="$files" '
+# Median of a benchmark: its time, or another column.
+function med(name, col) {
+    r = name "_median"
+    if (!((r, col) in cell)) { missing = missing " " name; return 0 }
+    return cell[r, col]
+}
+function line(what, ours, unit, ref_name, ref, higher_better) {
+    ratio = "-"
+    if (ref != "" && ref > 0 && ours > 0)
+        ratio = sprintf("%.2fx", higher_better ? ours / ref : ref / ours)
+    printf "%-44s %12s %-5s %-22s %s\n", what, ours, unit, (ref_name == "" ? "-" : ref_name " " ref), ratio
+}
+/^ *"[a-z_]+": / {
+    key = $1; gsub(/[":]/, "", key)
+    value = $0; sub(/^ *"[a-z_]+": /, "", value); sub(/,$/, "", value)
+    if (key == "name") { gsub(/"/, "", value); run = value; next }
+    if (run != "" && value ~ /^-?[0-9]/) cell[run, key] = value + 0
+}
+END {
+    mbs = "bytes_per_second"
+    printf "%-44s %12s %-5s %-22s %s\n", "benchmark", "ours", "unit", "reference", "ours better by"
+    tok = med("tokenizer/ours", mbs) / 1e6
+    skim = med("tokenizer/ours_skim", mbs) / 1e6
+    ex = med("tokenizer/expat", mbs) / 1e6
+    lx = med("tokenizer/libxml2", mbs) / 1e6
+    what = sprintf("tokenizer, %.1f MB in memory", mb / 1e6)
+    line(what, sprintf("%.0f", tok), "MB/s", "expat", sprintf("%.0f", ex), 1)
+    line(what, sprintf("%.0f", tok), "MB/s", "libxml2", sprintf("%.0f", lx), 1)
+    line("tokenizer skimming (tags only)", sprintf("%.0f", skim), "MB/s", "expat", sprintf("%.0f", ex), 1)
+    lo = "load/ours/manual_time"; le = "load/expat/manual_time"; l2 = "load/expat_twice/manual_time"
+    what = sprintf("cold load of both tables, %d files", files)
+    line(what, sprintf("%.0f", med(lo, "real_time")), "us", "expat", sprintf("%.0f", med(le, "real_time")), 0)
+    line(what, sprintf("%.0f", med(lo, "real_time")), "us", "expat, files read twice", sprintf("%.0f", med(l2, "real_time")), 0)
+    line("allocations per element, cold load", sprintf("%.2f", med(lo, "allocs_per_element")), "",
+         "expat", sprintf("%.2f", med(le, "allocs_per_element")), 0)
+    line("bytes allocated per element, cold load", sprintf("%.0f", med(lo, "bytes_per_element")), "B",
+         "expat", sprintf("%.0f", med(le, "bytes_per_element")), 0)
+    split("find/first find/middle find/last find/missing", finds, " ")
+    for (i = 1; i <= 4; i++)
+        line("daemon_control_find, " substr(finds[i], 6) " name", sprintf("%.0f", med(finds[i], "real_time")), "ns", "", "", 0)
+    line("daemon_control_find_ext_number, last id", sprintf("%.0f", med("find_ext_number/last", "real_time")), "ns", "", "", 0)
+    line("require_set_permbits, 10 names", sprintf("%.0f", med("require_set_permbits/10_names", "real_time")), "ns", "", "", 0)
+    line("require_bits_encode, full mask", sprintf("%.0f", med("require_bits_encode/full_mask", "real_time")), "ns", "", "", 0)
+    line("dct_pidfile", sprintf("%.0f", med("dct_pidfile", "real_time")), "ns", "", "", 0)
+    if (missing != "") { print "benchmark output lacks:" missing > "/dev/stderr"; exit 1 }
 }'

@@ -1,7 +1,7 @@
 #include "daemon/admission.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,10 +34,20 @@ void note_unsupported(const char *tag) noexcept {
     if (char *copy = dup_text(tag)) dct_unsupported_daemons[dct_unsupported_count++] = copy;
 }
 
-// Appends suffix, the whole cut to size - 1 characters.
+// Appends suffix, the whole cut to size - 1 characters, as snprintf would
+// cut it (this runs for every record, so without the format machinery).
 void append(char *text, size_t size, const char *suffix) noexcept {
     const size_t n = std::strlen(text);
-    if (n + 1 < size) std::snprintf(text + n, size - n, "%s", suffix);
+    if (n + 1 >= size) return;
+    const size_t len = std::min(std::strlen(suffix), size - 1 - n);
+    std::memcpy(text + n, suffix, len);
+    text[n + len] = '\0';
+}
+
+// text becomes s, cut to size - 1 characters.
+void assign(char *text, size_t size, const char *s) noexcept {
+    text[0] = '\0';
+    append(text, size, s);
 }
 
 void drop_last_if(char *text, char c) noexcept {
@@ -47,7 +57,8 @@ void drop_last_if(char *text, char c) noexcept {
 
 int32_t derived_ext_id(const char *tag) noexcept {
     char name[kTextSize];
-    std::snprintf(name, sizeof name, "EXT_DAE_%s", tag);
+    assign(name, sizeof name, "EXT_DAE_");
+    append(name, sizeof name, tag);
     strupper(name, 1);
     strcreplace(name, "-", '_');
     return ext_dae_id_from_str(name);
@@ -56,7 +67,7 @@ int32_t derived_ext_id(const char *tag) noexcept {
 // "pd" gives "p-process"; a tag that does not end in d keeps its last letter.
 char *derived_alias(const char *tag) noexcept {
     char text[kTextSize];
-    std::snprintf(text, sizeof text, "%s", tag);
+    assign(text, sizeof text, tag);
     drop_last_if(text, 'd');
     append(text, sizeof text, "-process");
     return dup_text(text);
@@ -66,17 +77,23 @@ char *derived_alias(const char *tag) noexcept {
 // tested, so the tag "d" gives "D process".
 char *derived_description(const char *tag) noexcept {
     char text[kTextSize];
-    std::snprintf(text, sizeof text, "%s", tag);
+    assign(text, sizeof text, tag);
     text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     drop_last_if(text, 'd');
     append(text, sizeof text, " process");
     return dup_text(text);
 }
 
+// The directory and the tag in one new allocation, as asprintf("%s%s") makes
+// it (without the format machinery: this runs for most records).
 char *derived_binary(const char *tag) noexcept {
-    char *binary = nullptr;
     const char *dir = dct_default_binary_path ? dct_default_binary_path : "/opt/sbin/";
-    if (asprintf(&binary, "%s%s", dir, tag) < 0) return nullptr;
+    const size_t dir_len = std::strlen(dir);
+    const size_t tag_len = std::strlen(tag);
+    auto *binary = static_cast<char *>(std::malloc(dir_len + tag_len + 1));
+    if (!binary) return nullptr;
+    std::memcpy(binary, dir, dir_len);
+    std::memcpy(binary + dir_len, tag, tag_len + 1);
     return binary;
 }
 

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "vorex/daemon_control.h"
@@ -68,10 +69,40 @@ static_assert(all_distinct(std::array<int, kPackageRows>{
               "each package number is given once");
 #undef VOREX_PACKAGE
 
-int32_t find_in(const ext_id_map_t *map, const char *name) noexcept {
+// A key of each row's name, in map order: its length, byte 8 (the first after
+// the prefix that every name shares) and its last byte. The walk compares
+// bytes only with rows whose key is the name's.
+constexpr uint32_t name_key(std::string_view name) {
+    const uint32_t len = name.size() < 0xFFFF ? uint32_t(name.size()) : 0xFFFFu;
+    const uint32_t eighth = name.size() > 8 ? static_cast<unsigned char>(name[8]) : 0u;
+    const uint32_t last = name.empty() ? 0u : static_cast<unsigned char>(name.back());
+    return len << 16 | eighth << 8 | last;
+}
+
+// clang-format off
+constexpr uint32_t kDaemonNameKeys[] = {
+    name_key("EXT_DAE_NONE"),
+#define VOREX_DAEMON(id, number, tag, package, area) name_key("EXT_DAE_" #id),
+#include "daemon/daemon_catalogue.inc"
+#undef VOREX_DAEMON
+};
+constexpr uint32_t kPackageNameKeys[] = {
+    name_key("EXT_DAE_NONE"),
+#define VOREX_PACKAGE(id, number, name) name_key("EXT_PKG_" #id),
+#include "daemon/daemon_catalogue.inc"
+#undef VOREX_PACKAGE
+};
+// clang-format on
+static_assert(std::size(kDaemonNameKeys) == kDaemonRows + 1);
+static_assert(std::size(kPackageNameKeys) == kPackageRows + 1);
+
+template <size_t N>
+int32_t find_in(const ext_id_map_t *map, const uint32_t (&keys)[N], const char *name) noexcept {
     if (!name) return 0;
-    for (const ext_id_map_t *row = map; row->name; ++row) {
-        if (std::strcmp(row->name, name) == 0) return row->id;
+    const std::string_view wanted(name);
+    const uint32_t key = name_key(wanted);
+    for (size_t i = 0; i < N; ++i) {
+        if (keys[i] == key && wanted == map[i].name) return map[i].id;
     }
     return 0;
 }
@@ -96,7 +127,7 @@ const ext_id_map_t vorex_ext_pkg_id_map[] = {
     {nullptr, 0},
 };
 
-VOREX_API int32_t ext_dae_id_from_str(const char *name) { return find_in(vorex_ext_id_map, name); }
+VOREX_API int32_t ext_dae_id_from_str(const char *name) { return find_in(vorex_ext_id_map, kDaemonNameKeys, name); }
 
 VOREX_API int32_t ext_pkg_id_from_str(const char *package) {
     if (!package) return 0;
@@ -104,7 +135,7 @@ VOREX_API int32_t ext_pkg_id_from_str(const char *package) {
     std::snprintf(name, sizeof name, "EXT_PKG_%s", package);
     strupper(name, 1);
     strcreplace(name, "-", '_');
-    return find_in(vorex_ext_pkg_id_map, name);
+    return find_in(vorex_ext_pkg_id_map, kPackageNameKeys, name);
 }
 
 }  // extern "C"

@@ -47,7 +47,8 @@ std::vector<char *> *g_custom_texts = nullptr;
 size_t table_size() { return g_custom ? g_custom->size() : std::size(kBuiltinProducts); }
 const product_info_t &table_row(size_t i) { return g_custom ? (*g_custom)[i] : kBuiltinProducts[i]; }
 
-bool equal(const char *a, const char *b) { return a && b && std::strcmp(a, b) == 0; }
+// The first bytes differ for most rows, which spares the call.
+bool equal(const char *a, const char *b) { return a && b && a[0] == b[0] && std::strcmp(a, b) == 0; }
 
 void drop_custom() {
     if (g_custom_texts)

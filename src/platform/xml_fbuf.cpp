@@ -43,43 +43,37 @@ ssize_t read_some(int fd, char *to, size_t n) noexcept {
     }
 }
 
-// Reads to the end of the file: a regular file in one go into a buffer of its
-// size; anything else (a pipe, a file that grows) in steps.
-fbuf *read_whole(int fd) noexcept {
-    struct stat st {};
-    if (fstat(fd, &st) != 0) return nullptr;
-    size_t room = S_ISREG(st.st_mode) && st.st_size > 0 ? size_t(st.st_size) : 4096;
+// Reads to the end of the file into a buffer of the file's size (4096 for a
+// file that shows none), grown as needed. Each read asks for one byte more
+// than the room left, into the sentinel's place: a regular file that ends
+// where fstat said is read with one call. Files that show no size (those of
+// /proc among them) give short reads before their end, so they are read until
+// a read gives nothing.
+fbuf *read_whole(int fd, const struct stat &st) noexcept {
+    const bool sized = S_ISREG(st.st_mode) && st.st_size > 0;
+    size_t room = sized ? size_t(st.st_size) : 4096;
     fbuf *fb = allocate(room);
     if (!fb) return nullptr;
     size_t used = 0;
     for (;;) {
-        if (used == room) {
-            // Full: the file may still go on.
-            char probe[4096];
-            ssize_t got = read_some(fd, probe, sizeof probe);
-            if (got < 0) break;
-            if (got == 0) {
-                fb->own_len = used;
-                fb->own()[used] = '\0';
-                return fb;
-            }
-            size_t grown = room * 2 > room + size_t(got) ? room * 2 : room + size_t(got);
-            fbuf *bigger = reallocate(fb, grown);
-            if (!bigger) break;
-            fb = bigger;
-            std::memcpy(fb->own() + used, probe, size_t(got));
-            used += size_t(got);
-            room = grown;
-            continue;
-        }
-        ssize_t got = read_some(fd, fb->own() + used, room - used);
+        const size_t want = room - used + 1;
+        const ssize_t got = read_some(fd, fb->own() + used, want);
         if (got < 0) break;
-        if (got == 0) {
+        used += size_t(got);
+        if (got == 0 || (sized && used == size_t(st.st_size) && size_t(got) < want)) {
             fb->own_len = used;
             fb->own()[used] = '\0';
             return fb;
         }
-        used += size_t(got);
+        if (used > room) {
+            // The file goes on past its room; the byte read into the
+            // sentinel's place stays where it is.
+            if (room > SIZE_MAX / 2) break;
+            fbuf *bigger = reallocate(fb, room * 2);
+            if (!bigger) break;
+            fb = bigger;
+            room *= 2;
+        }
     }
     std::free(fb);
     return nullptr;
@@ -99,12 +93,21 @@ extern "C" fbuf_t *fbuf_open(const char *path) {
     // for ever; without O_NONBLOCK it reads as empty instead. Reads block again.
     int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return nullptr;
-    const int fl = ::fcntl(fd, F_GETFL);
-    if (fl == -1 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == -1) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
         ::close(fd);
         return nullptr;
     }
-    fbuf *fb = read_whole(fd);
+    // O_NONBLOCK does nothing to a regular file, so only other files pay for
+    // clearing it.
+    if (!S_ISREG(st.st_mode)) {
+        const int fl = ::fcntl(fd, F_GETFL);
+        if (fl == -1 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == -1) {
+            ::close(fd);
+            return nullptr;
+        }
+    }
+    fbuf *fb = read_whole(fd, st);
     ::close(fd);
     return fb;
 }

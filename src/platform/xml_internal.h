@@ -54,6 +54,7 @@ enum : uint8_t {
     kName = 4,       // may continue a name
     kAttrStop = 8,   // ends a run of attribute text: quote, '>' or NUL
     kTextStop = 16,  // needs care in a text: '&' or '\r'
+    kMarkup = 32,    // '<'
 };
 
 constexpr std::array<uint8_t, 256> make_byte_classes() {
@@ -66,6 +67,7 @@ constexpr std::array<uint8_t, 256> make_byte_classes() {
         if ((c >= '0' && c <= '9') || c == '-' || c == '.') v |= kName;
         if (c == '"' || c == '\'' || c == '>' || c == 0) v |= kAttrStop;
         if (c == '&' || c == '\r') v |= kTextStop;
+        if (c == '<') v |= kMarkup;
         t[size_t(c)] = v;
     }
     return t;
@@ -76,7 +78,7 @@ inline constexpr std::array<uint8_t, 256> kByteClass = make_byte_classes();
 inline uint8_t byte_class(char c) { return kByteClass[static_cast<unsigned char>(c)]; }
 
 static_assert(kByteClass[0] == kAttrStop);
-static_assert(kByteClass['>'] == kAttrStop && kByteClass['<'] == 0);
+static_assert(kByteClass['>'] == kAttrStop && kByteClass['<'] == kMarkup);
 
 // Copies text [from, stop) down to `to` (to <= from), decoding the predefined
 // entities and numeric character references, and folding "\r\n" and "\r" to

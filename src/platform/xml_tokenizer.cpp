@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "xml_internal.h"
+#include "xml_scan.h"
 
 namespace vorex::platform::xml {
 
@@ -43,11 +44,9 @@ bool fail_in_tag(fbuf *fb, const char *p, int32_t code, const char *lt) {
 }
 
 // The end of the name that starts at p, or null when no name starts there.
-char *name_end(char *p) {
+char *name_end(char *p, const char *end) {
     if (!(byte_class(*p) & kNameStart)) return nullptr;
-    while (byte_class(*++p) & kName) {
-    }
-    return p;
+    return skip_name_bytes(p + 1, end);
 }
 
 // The tag whose '<' stood at fb->tag_at; fb->cur is just past it.
@@ -65,7 +64,7 @@ bool read_tag(fbuf *fb, Event &ev) {
             return true;
         }
         char *name = p;
-        char *end = name_end(p);
+        char *end = name_end(p, fb->end);
         if (!end) return fail_in_tag(fb, p, XML_ERR_BAD_NAME, lt);
         p = end;
         while (byte_class(*p) & kSpace) ++p;
@@ -77,7 +76,7 @@ bool read_tag(fbuf *fb, Event &ev) {
     }
 
     char *name = p;
-    p = name_end(p);
+    p = name_end(p, fb->end);
     if (!p) return fail_in_tag(fb, name, XML_ERR_BAD_NAME, lt);
     ev.name = name;
     ev.attrs = nullptr;
@@ -137,18 +136,35 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
     const char *end = fb->end;
     bool fold_cr = fb->has_cr;
     for (;;) {
-        const void *found = std::memchr(from, '<', size_t(end - from));
-        const char *lt = found ? static_cast<const char *>(found) : end;
+        // A run without '&' or '\r' before its '<' is moved as it stands;
+        // skimming looks only for the '<'.
+        const char *p = find_content_stop<!Skim>(from, end);
+        const char *lt;
+        bool plain = false;  // no byte to decode in [from, lt)
+        if (p == end || *p == '<') {
+            lt = p;
+            plain = true;
+        } else {
+            const void *found = std::memchr(p, '<', size_t(end - p));
+            lt = found ? static_cast<const char *>(found) : end;
+        }
         if (!Skim && lt != from) {
             if (!first) first = from;
-            to = decode_text(to, from, lt, fold_cr);
+            if (plain) {
+                const size_t n = size_t(lt - from);
+                if (to != from) std::memmove(to, from, n);
+                to += n;
+            } else {
+                to = decode_text(to, from, lt, fold_cr);
+            }
         }
         if (lt == end) {
             fb->cur = fb->end;
             break;
         }
+        // A tag is the common case and needs no call.
         Passed passed{};
-        const char *after = pass_markup(fb, lt, passed);
+        const char *after = lt[1] != '?' && lt[1] != '!' ? lt : pass_markup(fb, lt, passed);
         if (!after) return false;
         if (passed.kind == Construct::tag) {
             fb->tag_at = const_cast<char *>(lt);

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "reader/c_text.h"
 #include "reader/frame_stack.h"
+#include "reader/row_index.h"
 #include "vorex/daemon_control.h"
 #include "vorex/platform/xml.h"
 
@@ -22,23 +22,70 @@ elem_frame_t *g_active = nullptr;  // frames of the read in progress (reads do n
 // caller had installed; it is put back after the read.
 char *forward_to_fbuf(fbuf_t *fb, size_t *len) { return fbuf_get_xml(fb, len); }
 
-void release(elem_frame_t &f) noexcept {
-    std::free(f.tag);
-    std::free(f.attrs);
-    std::free(f.text);
-    f = elem_frame_t{};
-}
+// Where a frame's copies live: a short text in the buffer's own bytes (inside
+// the read, so most elements cost no allocation), a longer one in a heap
+// buffer that stays with its depth from one element to the next. A big heap
+// buffer goes back when its element ends, so peak memory is what it was with
+// a copy per text.
+class CopyBuffer {
+public:
+    CopyBuffer() = default;
+    CopyBuffer(const CopyBuffer &) = delete;
+    CopyBuffer &operator=(const CopyBuffer &) = delete;
+    ~CopyBuffer() { std::free(heap_); }
+
+    // A NUL-terminated copy of text in the buffer, or null without memory.
+    char *copy(const char *text) noexcept {
+        const size_t size = std::strlen(text) + 1;
+        char *to = small_;
+        if (size > sizeof small_) {
+            if (size > heap_room_) {
+                std::free(heap_);
+                heap_ = static_cast<char *>(std::malloc(size));
+                heap_room_ = heap_ ? size : 0;
+                if (!heap_) return last_ = nullptr;
+            }
+            to = heap_;
+        }
+        std::memcpy(to, text, size);
+        length_ = size - 1;
+        return last_ = to;
+    }
+
+    const char *data() const noexcept { return last_; }  // the last copy
+    size_t length() const noexcept { return length_; }
+
+    void drop_if_big() noexcept {
+        last_ = nullptr;
+        if (heap_room_ <= kKept) return;
+        std::free(heap_);
+        heap_ = nullptr;
+        heap_room_ = 0;
+    }
+
+private:
+    static constexpr size_t kKept = 4096;  // larger heap buffers are not kept past their element
+
+    char small_[64];  // most names and texts of a definition file fit
+    char *heap_ = nullptr;
+    size_t heap_room_ = 0;
+    char *last_ = nullptr;
+    size_t length_ = 0;
+};
+
+struct FrameCopies {
+    CopyBuffer tag, attrs, text;
+};
 
 class Read {
 public:
-    Read(fbuf_t *fb, const char *root_tag, const field_map_t *map) noexcept
-        : fb_(fb), root_tag_(root_tag), map_(map), outer_(g_active), saved_(xml_set_get_method(forward_to_fbuf)) {
+    Read(fbuf_t *fb, const char *root_tag, const RowIndex &rows) noexcept
+        : fb_(fb), root_tag_(root_tag), index_(rows), outer_(g_active), saved_(xml_set_get_method(forward_to_fbuf)) {
         g_active = frames_;
     }
     ~Read() {
         xml_set_get_method(saved_);
         fbuf_close(fb_);
-        for (elem_frame_t &f : frames_) release(f);
         g_active = outer_;
     }
     Read(const Read &) = delete;
@@ -60,7 +107,8 @@ private:
         for (;;) {
             control_ = 1;
             if (!next(&event, &name, nullptr)) return false;
-            if (event == ELP_EVENT_OPEN && name && std::strcmp(name, root_tag_) == 0) break;
+            if (event == ELP_EVENT_OPEN && name && name[0] == root_tag_[0] && std::strcmp(name, root_tag_) == 0)
+                break;
         }
         frames_[kBottom].event = ELP_EVENT_SENTINEL;
         frames_[kTopSentinel].event = ELP_EVENT_SENTINEL;
@@ -73,15 +121,30 @@ private:
     bool push(const char *name, const char *attrs, int32_t code) noexcept {
         if (top_ + 1 >= kTopSentinel || !name) return false;
         elem_frame_t &f = frames_[top_ + 1];
-        f.tag = dup_text(name);
+        FrameCopies &c = copies_[top_ + 1];
+        f.tag = c.tag.copy(name);
         if (!f.tag) return false;
-        f.attrs = attrs ? dup_text(attrs) : nullptr;
+        f.attrs = attrs ? c.attrs.copy(attrs) : nullptr;
         f.event = code;
         ++top_;
         return true;
     }
 
-    void pop() noexcept { release(frames_[top_--]); }
+    // The row lookup for a frame, with the length of the tag copied into it.
+    int32_t dispatch(int frame) noexcept {
+        const CopyBuffer &tag = copies_[frame].tag;
+        return index_.dispatch(&frames_[frame], tag.data(), tag.length());
+    }
+
+    // The frame's texts are released: zeroed, their buffers kept for the next
+    // element at this depth unless big.
+    void pop() noexcept {
+        frames_[top_] = elem_frame_t{};
+        FrameCopies &c = copies_[top_--];
+        c.tag.drop_if_big();
+        c.attrs.drop_if_big();
+        c.text.drop_if_big();
+    }
 
     int32_t read_elements() noexcept {
         int32_t event = 0;
@@ -95,26 +158,25 @@ private:
             switch (event) {
                 case ELP_EVENT_OPEN:
                     if (!push(name, attrs, ELP_EVENT_OPEN)) return 0;
-                    r = parse_field(&frames_[top_], map_);
+                    r = dispatch(top_);
                     break;
                 case ELP_EVENT_TEXT:
-                    std::free(top.text);
-                    top.text = name ? dup_text(name) : nullptr;
-                    r = parse_field(&top, map_);
+                    top.text = name ? copies_[top_].text.copy(name) : nullptr;
+                    r = dispatch(top_);
                     break;
                 case ELP_EVENT_CLOSE:
                     if (top.tag && name && std::strcmp(top.tag, name) != 0) {
                         syslog(LOG_ERR, "Mismatched close tag %s", name);
                         return 0;
                     }
-                    (void)parse_field(&top, map_);
+                    (void)dispatch(top_);
                     if (top_ == kRoot) return 1;
                     pop();
                     continue;
                 case ELP_EVENT_EMPTY:
                     // Rows see an empty-element tag as a closing one.
                     if (!push(name, attrs, ELP_EVENT_CLOSE)) return 0;
-                    r = parse_field(&frames_[top_], map_);
+                    r = dispatch(top_);
                     pop();
                     break;
                 default:
@@ -126,8 +188,9 @@ private:
 
     fbuf_t *fb_;
     const char *root_tag_;
-    const field_map_t *map_;
+    const RowIndex &index_;
     elem_frame_t frames_[ELP_FRAME_COUNT] = {};
+    FrameCopies copies_[ELP_FRAME_COUNT];
     int top_ = kRoot;
     int32_t control_ = 0;
     elem_frame_t *outer_;
@@ -146,9 +209,16 @@ const elem_frame_t *active_stack_bottom(const elem_frame_t *frame) noexcept {
 
 extern "C" VOREX_API int32_t dct_parse_xml(const char *path, const char *root_tag,
                                            const field_map_t *map) {
+    using vorex::reader::Read;
+    using vorex::reader::RowIndex;
     if (!path || !root_tag || !map) return 0;
     fbuf_t *fb = fbuf_open(path);
     if (!fb) return 0;
-    vorex::reader::Read read(fb, root_tag, map);
-    return read.run();
+    // The library's own maps are constant data, so their rows are sorted once.
+    static const RowIndex daemon_rows(daemon_field_map);
+    static const RowIndex require_rows(require_field_map);
+    if (map == daemon_field_map) return Read(fb, root_tag, daemon_rows).run();
+    if (map == require_field_map) return Read(fb, root_tag, require_rows).run();
+    const RowIndex rows(map);
+    return Read(fb, root_tag, rows).run();
 }

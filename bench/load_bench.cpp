@@ -1,0 +1,117 @@
+// A cold load of both tables from the default tree, one fresh process per
+// iteration (the tables load once per process), timed inside that process. The
+// reference is expat reading the same files from disk the way our loader
+// does (open, fstat, one read, parse with no-op handlers). Both children count
+// their allocations; the figures are per start tag of the tree. Our loaders
+// read every file twice (each table reads the whole tree), so a second
+// reference reads it twice too.
+#include <expat.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include <benchmark/benchmark.h>
+
+#include "alloc_hook.h"
+#include "bench_benchmarks.h"
+#include "bench_env.h"
+#include "vorex/daemon_control.h"
+
+namespace vorex::bench {
+
+namespace {
+
+ChildReport load_tables() {
+    ChildReport r;
+    if (dct_count != 0 || require_count != 0) return r;
+    alloc_count_start();
+    const int64_t t0 = now_ns();
+    daemon_control_init();
+    require_init();
+    const int64_t t1 = now_ns();
+    const alloc_tally tally = alloc_count_stop();
+    if (dct_count == 0 || require_count == 0) return r;
+    return {t1 - t0, tally.calls, tally.bytes};
+}
+
+void XMLCALL no_start(void *, const XML_Char *, const XML_Char **) {}
+void XMLCALL no_end(void *, const XML_Char *) {}
+void XMLCALL no_text(void *, const XML_Char *, int) {}
+
+bool expat_file(XML_Parser p, const char *path) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0;
+    char *buf = ok ? static_cast<char *>(std::malloc(size_t(st.st_size) + 1)) : nullptr;
+    ok = buf && read(fd, buf, size_t(st.st_size)) == st.st_size;
+    close(fd);
+    if (ok) {
+        XML_ParserReset(p, nullptr);
+        XML_SetElementHandler(p, no_start, no_end);
+        XML_SetCharacterDataHandler(p, no_text);
+        ok = XML_Parse(p, buf, int(st.st_size), 1) == XML_STATUS_OK;
+    }
+    std::free(buf);
+    return ok;
+}
+
+// rounds 2 reads each file as often as our two loaders do.
+template <int Rounds>
+ChildReport expat_files() {
+    const std::vector<std::string> &paths = load_paths();
+    alloc_count_start();
+    const int64_t t0 = now_ns();
+    XML_Parser p = XML_ParserCreate(nullptr);
+    bool ok = p != nullptr;
+    for (int round = 0; round < Rounds; ++round)
+        for (const std::string &path : paths) ok = ok && expat_file(p, path.c_str());
+    XML_ParserFree(p);
+    const int64_t t1 = now_ns();
+    const alloc_tally tally = alloc_count_stop();
+    if (!ok) return {};
+    return {t1 - t0, tally.calls, tally.bytes};
+}
+
+void BM_ColdLoad(benchmark::State &state, ColdLoad what) {
+    const double elements = double(corpus_elements());
+    int64_t allocs = 0, bytes = 0;
+    for (auto _ : state) {
+        const ChildReport r = cold_load_in_fresh_process(what);
+        if (r.ns < 0) {
+            state.SkipWithError("the child could not load (tables already loaded here, or no tree)");
+            break;
+        }
+        state.SetIterationTime(double(r.ns) * 1e-9);
+        allocs += r.allocs;
+        bytes += r.alloc_bytes;
+    }
+    const double n = double(state.iterations()) * elements;
+    state.counters["allocs_per_element"] = n > 0 ? double(allocs) / n : 0;
+    state.counters["bytes_per_element"] = n > 0 ? double(bytes) / n : 0;
+    state.counters["elements"] = elements;
+}
+
+}  // namespace
+
+int run_cold_load_child(ColdLoad what, int fd) {
+    const ChildReport r = what == ColdLoad::ours    ? load_tables()
+                          : what == ColdLoad::expat ? expat_files<1>()
+                                                    : expat_files<2>();
+    return write(fd, &r, sizeof r) == ssize_t(sizeof r) && r.ns >= 0 ? 0 : 1;
+}
+
+void register_load_benchmarks() {
+    benchmark::RegisterBenchmark("load/ours", BM_ColdLoad, ColdLoad::ours)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("load/expat", BM_ColdLoad, ColdLoad::expat)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("load/expat_twice", BM_ColdLoad, ColdLoad::expat_twice)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace vorex::bench

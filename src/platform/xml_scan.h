@@ -1,0 +1,78 @@
+// The scans of the tokenizer's two hot loops, 16 bytes at a time where the
+// processor has SSE2 and the bytes lie inside the input; a byte loop over the
+// byte classes for the rest. Both give the same answer as the byte loop.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "xml_internal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vorex::platform::xml {
+
+#if defined(__SSE2__)
+// Bit i set: byte i of v continues a name (kName: letters, digits, "-._:" and
+// the bytes 0x80-0xFF of UTF-8).
+inline unsigned name_bytes(__m128i v) {
+    const __m128i high = _mm_cmplt_epi8(v, _mm_setzero_si128());  // 0x80-0xFF are negative
+    const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));   // 'A'-'Z' onto 'a'-'z'
+    const __m128i alpha = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                        _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+    const __m128i punct = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')),
+                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('.'))),
+                                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')),
+                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8(':'))));
+    const __m128i any = _mm_or_si128(_mm_or_si128(high, alpha), _mm_or_si128(digit, punct));
+    return unsigned(_mm_movemask_epi8(any));
+}
+#endif
+
+// The first byte at or after p that does not continue a name; end is the
+// input's NUL sentinel, which never does.
+inline char *skip_name_bytes(char *p, const char *end) {
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        const unsigned other = ~name_bytes(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))) & 0xFFFFu;
+        if (other) return p + __builtin_ctz(other);
+        p += 16;
+    }
+#else
+    (void)end;
+#endif
+    while (byte_class(*p) & kName) ++p;
+    return p;
+}
+
+// The first '<' in [p, end), or with Stops also the first '&' or '\r'; end
+// when there is none.
+template <bool Stops>
+inline const char *find_content_stop(const char *p, const char *end) {
+    if (!Stops) {
+        const void *lt = std::memchr(p, '<', size_t(end - p));
+        return lt ? static_cast<const char *>(lt) : end;
+    }
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        __m128i hit = _mm_cmpeq_epi8(v, lt);
+        if (Stops) hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, cr)));
+        const unsigned bits = unsigned(_mm_movemask_epi8(hit));
+        if (bits) return p + __builtin_ctz(bits);
+        p += 16;
+    }
+#endif
+    const uint8_t stop = Stops ? uint8_t(kMarkup | kTextStop) : uint8_t(kMarkup);
+    while (p < end && !(byte_class(*p) & stop)) ++p;
+    return p;
+}
+
+}  // namespace vorex::platform::xml

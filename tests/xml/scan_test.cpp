@@ -1,0 +1,82 @@
+// The scans for the end of a name and of a text run, with every byte value at
+// every place of the first three 16-byte blocks and names and texts of every
+// length that end at the end of the input.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "event_trace.h"
+
+using vorex::test::escaped;
+using vorex::test::trace_events;
+
+namespace {
+
+bool continues_name(unsigned char b) {
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' ||
+           b == '.' || b == '_' || b == ':' || b >= 0x80;
+}
+
+bool xml_space(unsigned char b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r'; }
+
+}  // namespace
+
+TEST(TokenizerScans, EveryByteEndsANameOrContinuesIt) {
+    for (size_t before = 0; before < 48; ++before) {
+        const std::string lead = "n" + std::string(before, 'a');
+        for (int v = 0; v < 256; ++v) {
+            const auto b = static_cast<unsigned char>(v);
+            const std::string xml = "<" + lead + char(b) + "x>";
+            std::string want;
+            if (continues_name(b))
+                want = "<" + lead + char(b) + "x> end";
+            else if (xml_space(b))
+                want = "<" + lead + "|x> end";
+            else if (b == '>')
+                want = "<" + lead + "> [x>] end";
+            else if (b == 0)
+                want = "error:nul";
+            else
+                want = "error:badtag";
+            SCOPED_TRACE(::testing::Message() << "byte " << v << " after " << lead.size() << " name bytes");
+            EXPECT_EQ(trace_events(xml), want);
+        }
+    }
+}
+
+TEST(TokenizerScans, EveryByteInATextRun) {
+    for (size_t before = 0; before < 48; ++before) {
+        const std::string lead(before, 'x');
+        for (int v = 0; v < 256; ++v) {
+            const auto b = static_cast<unsigned char>(v);
+            if (b == '<') continue;  // begins markup, not text
+            const std::string xml = "<a>" + lead + char(b) + "y</a>";
+            std::string text = lead;
+            if (b == '\r')
+                text += "\ny";
+            else if (b != 0)
+                text += std::string(1, char(b)) + "y";  // "&y" is no reference and stays
+            // A NUL ends the text as a C string.
+            SCOPED_TRACE(::testing::Message() << "byte " << v << " after " << before << " text bytes");
+            EXPECT_EQ(trace_events(xml), "<a> [" + escaped(text) + "] </a> end");
+        }
+    }
+}
+
+TEST(TokenizerScans, NamesAndTextsThatEndWithTheInput) {
+    for (size_t n = 1; n < 50; ++n) {
+        std::string name = "e";
+        while (name.size() < n) name += "a1-._:Z\xC3\xA9"[name.size() % 9];
+        for (size_t t = 0; t < 50; ++t) {
+            std::string text;
+            while (text.size() < t) text += "tx y/=\"'"[text.size() % 8];
+            SCOPED_TRACE(::testing::Message() << "name " << n << ", text " << t);
+            const std::string words = t ? " [" + escaped(text) + "] " : " ";
+            EXPECT_EQ(trace_events("<" + name + ">" + text + "</" + name + ">"),
+                      "<" + name + ">" + words + "</" + name + "> end");
+            EXPECT_EQ(trace_events("<" + name + ">" + text), "<" + name + ">" + words + "end");
+            EXPECT_EQ(trace_events("<" + name + ">" + text + "</" + name), "<" + name + ">" + words + "error:tag");
+            EXPECT_EQ(trace_events(text + "<" + name), t ? "[" + escaped(text) + "] error:tag" : "error:tag");
+        }
+    }
+}

@@ -10,10 +10,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/dice.h"
 
 namespace vorex::bench {
 
@@ -34,19 +35,7 @@ inline constexpr CorpusShape kLargeShape{40, 52000, 960};
 
 namespace detail {
 
-class Dice {
-public:
-    explicit Dice(uint32_t seed) : gen_(seed) {}
-    uint32_t below(uint32_t n) { return n ? uint32_t(gen_() % n) : 0; }
-    bool chance(uint32_t percent) { return below(100) < percent; }
-    template <class T, size_t N>
-    const T &pick(const T (&items)[N]) {
-        return items[below(N)];
-    }
-
-private:
-    std::mt19937 gen_;
-};
+using vorex::test::Dice;
 
 // The daemons of our catalogue first (their external identifiers resolve),
 // then made-up service daemons. "none" (slot 0) is no catalogue daemon.

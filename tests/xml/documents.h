@@ -1,31 +1,16 @@
-// Generated XML documents, deterministic for a seed: random well-formed
-// documents for the differential tests, and definition files (daemon and
-// requirement tables) for the benchmark, the differential tests and the fuzz
-// seeds. The random numbers come from std::mt19937's raw output, which is the
-// same everywhere (the standard distributions are not).
+// Generated XML documents, deterministic for a seed (support/dice.h): random
+// well-formed documents and definition files (daemon and requirement tables)
+// for the differential and truncation tests.
 #pragma once
 
 #include <cstdint>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/dice.h"
+
 namespace vorex::test {
-
-class Dice {
-  public:
-    explicit Dice(uint32_t seed) : gen_(seed) {}
-    uint32_t below(uint32_t n) { return n ? uint32_t(gen_() % n) : 0; }
-    bool chance(uint32_t percent) { return below(100) < percent; }
-    template <class T, size_t N>
-    const T &pick(const T (&items)[N]) {
-        return items[below(N)];
-    }
-
-  private:
-    std::mt19937 gen_;
-};
 
 // A well-formed document with the features that the tokenizer must get right:
 // prolog and epilog with declarations, comments and PIs, a DOCTYPE with an
@@ -258,17 +243,6 @@ inline std::string definition_file(uint32_t seed, int entries, bool bare_words =
     }
     s += "  </require-table>\n</definitions>\n";
     return s;
-}
-
-// Definition files of about `bytes` bytes in all.
-inline std::vector<std::string> definition_corpus(size_t bytes, bool bare_words = true) {
-    std::vector<std::string> files;
-    size_t total = 0;
-    for (uint32_t seed = 1; total < bytes; ++seed) {
-        files.push_back(definition_file(seed, 20 + int(seed % 30), bare_words));
-        total += files.back().size();
-    }
-    return files;
 }
 
 }  // namespace vorex::test

@@ -42,7 +42,8 @@ install: build
 package: build
 	cd build/default && cpack -G DEB
 
-# The package's contents, and the consumer programs built against it unpacked.
+# The package's contents; dpkg installs it into a temporary root, the consumer
+# programs are built against it there, and dpkg removes it.
 package-test: build
 	scripts/package-test.sh build/default
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a build tree, checks its control data and its
-# contents, unpacks it into a temporary root (no root rights needed, the system
-# stays as it is) and builds and runs the consumer programs against it.
+# contents, installs it with dpkg into a temporary root with its own package
+# database (the system's root and database stay as they are), builds and runs
+# the consumer programs against it, and removes it again.
 # usage: scripts/package-test.sh [BUILD_DIR]   (default build/default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -64,11 +65,33 @@ for entry in "${expect[@]}"; do
 done
 grep -v '^\./usr/' "$work/contents" | grep -v '^\./$' && fail "the package has files outside /usr"
 
-dpkg-deb -x "$deb" "$work/root"
+# dpkg installs the package into a root of its own, with its own package
+# database: the maintainer scripts run, and the system's root and package
+# database stay as they are. The system's own packages (libc6, libstdc++6)
+# are not in that database, hence --force-depends. The postinst's ldconfig
+# would refresh this machine's cache, so a stand-in takes its place.
+install_root=$work/root
+mkdir -p "$install_root/var/lib/dpkg/info" "$install_root/var/lib/dpkg/updates" "$work/stub"
+touch "$install_root/var/lib/dpkg/status"
+printf '#!/bin/sh\nexit 0\n' >"$work/stub/ldconfig"
+chmod +x "$work/stub/ldconfig"
+pkg_dpkg() {
+    PATH="$work/stub:$PATH" dpkg --root="$install_root" --force-script-chrootless --force-depends \
+        --force-not-root --log=/dev/null "$@"
+}
+echo "-- dpkg -i into $install_root"
+pkg_dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i"; }
+status=$(PATH="$work/stub:$PATH" dpkg-query --root="$install_root" -W -f='${Status}' "$name")
+[ "$status" = "install ok installed" ] || fail "dpkg says '$status' of $name"
 # Nothing the package builds against may point back into this machine's trees.
 grep -rlF -e "$source_dir" -e "$build" "$work/root/$libdir/pkgconfig" "$work/root/$libdir/cmake" &&
     fail "files of the package name the source or build tree"
 grep -qx "prefix=/usr" "$work/root/$libdir/pkgconfig/vorex-daemon-control.pc" || fail "the .pc files do not say prefix=/usr"
 
 tests/consumer/consume.sh --tree "$work/root/usr" --sysroot "$work/root"
+
+echo "-- dpkg -r"
+pkg_dpkg -r "$name" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -r"; }
+left=$(cd "$install_root" && { [ ! -e usr ] || find usr -type f -o -type l; })
+[ -z "$left" ] || fail "dpkg -r left files behind: $left"
 echo "package $(basename "$deb"): all pass"

@@ -5,8 +5,8 @@
 #
 #   consume.sh --install BUILD_DIR          install BUILD_DIR into a temporary prefix first
 #   consume.sh --tree TREE [--sysroot ROOT] an installed prefix; with --sysroot the files
-#                                           name their prefix without ROOT, as in an
-#                                           unpacked package (TREE is then ROOT/usr)
+#                                           name their prefix without ROOT, as in a
+#                                           package installed there (TREE is then ROOT/usr)
 # CC, CXX and CMAKE_GENERATOR choose the tools. Writes only below a temporary directory.
 set -euo pipefail
 

@@ -1,12 +1,12 @@
 #include "daemon/admission.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 #include "daemon/product_list.h"
 #include "daemon/records.h"
+#include "reader/bounded_text.h"
 #include "reader/c_text.h"
 #include "vorex/platform/product.h"
 #include "vorex/platform/strutil.h"
@@ -34,31 +34,9 @@ void note_unsupported(const char *tag) noexcept {
     if (char *copy = dup_text(tag)) dct_unsupported_daemons[dct_unsupported_count++] = copy;
 }
 
-// Appends suffix, the whole cut to size - 1 characters, as snprintf would
-// cut it (this runs for every record, so without the format machinery).
-void append(char *text, size_t size, const char *suffix) noexcept {
-    const size_t n = std::strlen(text);
-    if (n + 1 >= size) return;
-    const size_t len = std::min(std::strlen(suffix), size - 1 - n);
-    std::memcpy(text + n, suffix, len);
-    text[n + len] = '\0';
-}
-
-// text becomes s, cut to size - 1 characters.
-void assign(char *text, size_t size, const char *s) noexcept {
-    text[0] = '\0';
-    append(text, size, s);
-}
-
-void drop_last_if(char *text, char c) noexcept {
-    const size_t n = std::strlen(text);
-    if (n > 0 && text[n - 1] == c) text[n - 1] = '\0';
-}
-
 int32_t derived_ext_id(const char *tag) noexcept {
     char name[kTextSize];
-    assign(name, sizeof name, "EXT_DAE_");
-    append(name, sizeof name, tag);
+    BoundedText(name, sizeof name).append("EXT_DAE_").append(tag);
     strupper(name, 1);
     strcreplace(name, "-", '_');
     return ext_dae_id_from_str(name);
@@ -67,9 +45,10 @@ int32_t derived_ext_id(const char *tag) noexcept {
 // "pd" gives "p-process"; a tag that does not end in d keeps its last letter.
 char *derived_alias(const char *tag) noexcept {
     char text[kTextSize];
-    assign(text, sizeof text, tag);
-    drop_last_if(text, 'd');
-    append(text, sizeof text, "-process");
+    BoundedText alias(text, sizeof text);
+    alias.append(tag);
+    alias.drop_last_if('d');
+    alias.append("-process");
     return dup_text(text);
 }
 
@@ -77,10 +56,11 @@ char *derived_alias(const char *tag) noexcept {
 // tested, so the tag "d" gives "D process".
 char *derived_description(const char *tag) noexcept {
     char text[kTextSize];
-    assign(text, sizeof text, tag);
+    BoundedText description(text, sizeof text);
+    description.append(tag);
     text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    drop_last_if(text, 'd');
-    append(text, sizeof text, " process");
+    description.drop_last_if('d');
+    description.append(" process");
     return dup_text(text);
 }
 

@@ -53,7 +53,7 @@ inline char *skip_name_bytes(char *p, const char *end) {
 // when there is none.
 template <bool Stops>
 inline const char *find_content_stop(const char *p, const char *end) {
-    if (!Stops) {
+    if constexpr (!Stops) {
         const void *lt = std::memchr(p, '<', size_t(end - p));
         return lt ? static_cast<const char *>(lt) : end;
     }
@@ -63,15 +63,14 @@ inline const char *find_content_stop(const char *p, const char *end) {
     const __m128i cr = _mm_set1_epi8('\r');
     while (end - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        __m128i hit = _mm_cmpeq_epi8(v, lt);
-        if (Stops) hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, cr)));
+        const __m128i hit =
+            _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, cr)));
         const unsigned bits = unsigned(_mm_movemask_epi8(hit));
         if (bits) return p + __builtin_ctz(bits);
         p += 16;
     }
 #endif
-    const uint8_t stop = Stops ? uint8_t(kMarkup | kTextStop) : uint8_t(kMarkup);
-    while (p < end && !(byte_class(*p) & stop)) ++p;
+    while (p < end && !(byte_class(*p) & (kMarkup | kTextStop))) ++p;
     return p;
 }
 

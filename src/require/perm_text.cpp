@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "reader/bounded_text.h"
 #include "require/perm_names.h"
 #include "require/require_rows.h"
 
@@ -11,24 +12,6 @@ namespace {
 
 char error_name[kErrorNameSize];
 char unmatched_names[kUnmatchedNamesSize];
-
-// Appends to a fixed buffer, cutting what does not fit; the text stays terminated.
-class BoundedText {
-public:
-    BoundedText(char *buf, size_t size) : buf_(buf), size_(size) { buf_[0] = '\0'; }
-    void append(std::string_view s) {
-        const size_t n = std::min(s.size(), size_ - 1 - length_);
-        std::memcpy(buf_ + length_, s.data(), n);
-        length_ += n;
-        buf_[length_] = '\0';
-    }
-    bool empty() const { return length_ == 0; }
-
-private:
-    char *buf_;
-    size_t size_;
-    size_t length_ = 0;
-};
 
 // The mask one name adds: "all" loads the table if need be, since a caller that
 // starts a text with it may not have loaded it yet.
@@ -49,6 +32,7 @@ bool name_bits(std::string_view name, uint64_t &mask) {
 }  // namespace vorex::require
 
 using namespace vorex::require;
+using vorex::BoundedText;
 
 const char *require_set_permbits(const char *text, uint64_t *mask) {
     uint64_t bits = 0;

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/dice.h"
+#include "dice.h"
 
 namespace vorex::bench {
 
@@ -41,14 +41,14 @@ using vorex::test::Dice;
 // then made-up service daemons. "none" (slot 0) is no catalogue daemon.
 inline constexpr int kCatalogueTags = 1
 #define VOREX_DAEMON(id, number, tag, package, area) +1
-#include "daemon/daemon_catalogue.inc"
+#include "daemon_catalogue.inc"
 #undef VOREX_DAEMON
     ;
 
 inline std::vector<std::string> daemon_tags(int count) {
     std::vector<std::string> tags{"none"};
 #define VOREX_DAEMON(id, number, tag, package, area) tags.emplace_back(tag);
-#include "daemon/daemon_catalogue.inc"
+#include "daemon_catalogue.inc"
 #undef VOREX_DAEMON
     for (int i = 0; int(tags.size()) < count; ++i) {
         char tag[32];

@@ -24,7 +24,6 @@
 #include <cstring>
 #include <memory>
 
-#include "daemon/record_fields.h"
 #include "fuzz_tree.h"
 #include "vorex/daemon_control.h"
 #include "vorex/platform/chassis.h"
@@ -171,9 +170,9 @@ void release_table() {
     for (int32_t i = 0; i < DCT_TABLE_SIZE; ++i) {
         dct_t *d = dct_table[i];
         if (!d) continue;
-#define FREE_TEXT(field) std::free(d->field);
-        VOREX_RECORD_TEXT_FIELDS(FREE_TEXT)
-#undef FREE_TEXT
+#define VOREX_TEXT_FIELD(field) std::free(d->field);
+#include "record_text_fields.inc"
+#undef VOREX_TEXT_FIELD
         std::free(d->dc_products);
         while (dip_t *g = d->dc_init_passthru) {
             d->dc_init_passthru = g->dip_next;

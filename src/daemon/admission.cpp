@@ -4,10 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "daemon/admission_rules.h"
 #include "daemon/product_list.h"
 #include "daemon/records.h"
-#include "reader/bounded_text.h"
-#include "reader/c_text.h"
+#include "bounded_text.h"
+#include "c_text.h"
 #include "vorex/platform/product.h"
 #include "vorex/platform/strutil.h"
 
@@ -17,12 +18,9 @@ namespace {
 
 constexpr size_t kTextSize = 1024;
 
-// Every product id from 0 to 266.
 uint8_t *default_product_bitmap() noexcept {
     auto *bm = static_cast<uint8_t *>(std::malloc(DCT_PRODUCT_BITMAP_SIZE));
-    if (!bm) return nullptr;
-    std::memset(bm, 0xFF, DCT_PRODUCT_BITMAP_SIZE - 1);
-    bm[DCT_PRODUCT_BITMAP_SIZE - 1] = 0x07;
+    if (bm) fill_default_products(bm);
     return bm;
 }
 
@@ -32,24 +30,6 @@ bool is_lab_model(uint32_t model) noexcept { return model <= 1 || model == 179; 
 void note_unsupported(const char *tag) noexcept {
     if (dct_unsupported_count < 0 || dct_unsupported_count >= DCT_TABLE_SIZE) return;
     if (char *copy = dup_text(tag)) dct_unsupported_daemons[dct_unsupported_count++] = copy;
-}
-
-int32_t derived_ext_id(const char *tag) noexcept {
-    char name[kTextSize];
-    BoundedText(name, sizeof name).append("EXT_DAE_").append(tag);
-    strupper(name, 1);
-    strcreplace(name, "-", '_');
-    return ext_dae_id_from_str(name);
-}
-
-// "pd" gives "p-process"; a tag that does not end in d keeps its last letter.
-char *derived_alias(const char *tag) noexcept {
-    char text[kTextSize];
-    BoundedText alias(text, sizeof text);
-    alias.append(tag);
-    alias.drop_last_if('d');
-    alias.append("-process");
-    return dup_text(text);
 }
 
 // "pd" gives "P process". The first letter is raised before the last is
@@ -67,14 +47,7 @@ char *derived_description(const char *tag) noexcept {
 // The directory and the tag in one new allocation, as asprintf("%s%s") makes
 // it (without the format machinery: this runs for most records).
 char *derived_binary(const char *tag) noexcept {
-    const char *dir = dct_default_binary_path ? dct_default_binary_path : "/opt/sbin/";
-    const size_t dir_len = std::strlen(dir);
-    const size_t tag_len = std::strlen(tag);
-    auto *binary = static_cast<char *>(std::malloc(dir_len + tag_len + 1));
-    if (!binary) return nullptr;
-    std::memcpy(binary, dir, dir_len);
-    std::memcpy(binary + dir_len, tag, tag_len + 1);
-    return binary;
+    return joined_text(dct_default_binary_path ? dct_default_binary_path : "/opt/sbin/", tag);
 }
 
 void complete(dct_t *d) noexcept {

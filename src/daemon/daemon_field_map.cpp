@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <iterator>
 
-#include "daemon/dct_parse_dentries.h"
+#include "daemon/entry_handlers.h"
 #include "vorex/daemon_control.h"
 
 namespace {
@@ -49,7 +49,7 @@ const field_map_t daemon_field_map[] = {
     { "product",                  AT(dc_products),               kCloses, parse_product,           0                              },
 #define VOREX_FLAG(element, bit, accessor) \
     { element,                    AT(dc_flags),                  kCloses, parse_flags,             bit                            },
-#include "daemon/flags.inc"
+#include "daemon_flags.inc"
 #undef VOREX_FLAG
     { "init-passthru",            0,                             kOpens,  dc_init_passthru_open,   0                              },
     { "init-passthru",            0,                             kCloses, dc_init_passthru_close,  0                              },
@@ -66,7 +66,7 @@ namespace {
 
 constexpr uint32_t kFlagBits[] = {
 #define VOREX_FLAG(element, bit, accessor) bit,
-#include "daemon/flags.inc"
+#include "daemon_flags.inc"
 #undef VOREX_FLAG
 };
 

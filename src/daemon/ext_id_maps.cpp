@@ -1,38 +1,33 @@
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string_view>
 
 #include "vorex/daemon_control.h"
-#include "vorex/platform/strutil.h"
+#include "daemon/admission_rules.h"
 
 namespace {
 
 constexpr size_t kNameSize = 1024;
 
-// The map name of a tag or package name: upper case, "_" for "-".
+// The catalogue's identifiers are the map spellings of its names.
 constexpr bool is_map_spelling(std::string_view name, std::string_view ident) {
     if (name.size() != ident.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        char c = name[i];
-        if (c == '-') c = '_';
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c != ident[i]) return false;
-    }
+    for (size_t i = 0; i < name.size(); ++i)
+        if (vorex::daemon::map_spelling_of(name[i]) != ident[i]) return false;
     return true;
 }
 
 // clang-format off
 #define VOREX_DAEMON(id, number, tag, package, area) +1
 constexpr size_t kDaemonRows = 0
-#include "daemon/daemon_catalogue.inc"
+#include "daemon_catalogue.inc"
     ;
 #undef VOREX_DAEMON
 #define VOREX_PACKAGE(id, number, name) +1
 constexpr size_t kPackageRows = 0
-#include "daemon/daemon_catalogue.inc"
+#include "daemon_catalogue.inc"
     ;
 #undef VOREX_PACKAGE
 // clang-format on
@@ -47,7 +42,7 @@ static_assert(kPackageRows + 1 == 36, "the package map has 36 rows");
 #define VOREX_PACKAGE(id, number, name)                                      \
     static_assert(is_map_spelling(name, #id), "identifier spells the name"); \
     static_assert(number > 0, "package number 0 is EXT_DAE_NONE");
-#include "daemon/daemon_catalogue.inc"
+#include "daemon_catalogue.inc"
 #undef VOREX_DAEMON
 #undef VOREX_PACKAGE
 
@@ -58,13 +53,13 @@ constexpr bool all_distinct(std::array<int, N> numbers) {
 }
 #define VOREX_DAEMON(id, number, tag, package, area) number,
 static_assert(all_distinct(std::array<int, kDaemonRows>{
-#include "daemon/daemon_catalogue.inc"
+#include "daemon_catalogue.inc"
               }),
               "each daemon number is given once");
 #undef VOREX_DAEMON
 #define VOREX_PACKAGE(id, number, name) number,
 static_assert(all_distinct(std::array<int, kPackageRows>{
-#include "daemon/daemon_catalogue.inc"
+#include "daemon_catalogue.inc"
               }),
               "each package number is given once");
 #undef VOREX_PACKAGE
@@ -83,13 +78,13 @@ constexpr uint32_t name_key(std::string_view name) {
 constexpr uint32_t kDaemonNameKeys[] = {
     name_key("EXT_DAE_NONE"),
 #define VOREX_DAEMON(id, number, tag, package, area) name_key("EXT_DAE_" #id),
-#include "daemon/daemon_catalogue.inc"
+#include "daemon_catalogue.inc"
 #undef VOREX_DAEMON
 };
 constexpr uint32_t kPackageNameKeys[] = {
     name_key("EXT_DAE_NONE"),
 #define VOREX_PACKAGE(id, number, name) name_key("EXT_PKG_" #id),
-#include "daemon/daemon_catalogue.inc"
+#include "daemon_catalogue.inc"
 #undef VOREX_PACKAGE
 };
 // clang-format on
@@ -114,7 +109,7 @@ extern "C" {
 const ext_id_map_t vorex_ext_id_map[] = {
     {"EXT_DAE_NONE", 0},
 #define VOREX_DAEMON(id, number, tag, package, area) {"EXT_DAE_" #id, number},
-#include "daemon/daemon_catalogue.inc"
+#include "daemon_catalogue.inc"
 #undef VOREX_DAEMON
     {nullptr, 0},
 };
@@ -122,7 +117,7 @@ const ext_id_map_t vorex_ext_id_map[] = {
 const ext_id_map_t vorex_ext_pkg_id_map[] = {
     {"EXT_DAE_NONE", 0},
 #define VOREX_PACKAGE(id, number, name) {"EXT_PKG_" #id, number},
-#include "daemon/daemon_catalogue.inc"
+#include "daemon_catalogue.inc"
 #undef VOREX_PACKAGE
     {nullptr, 0},
 };
@@ -132,9 +127,7 @@ VOREX_API int32_t ext_dae_id_from_str(const char *name) { return find_in(vorex_e
 VOREX_API int32_t ext_pkg_id_from_str(const char *package) {
     if (!package) return 0;
     char name[kNameSize];
-    std::snprintf(name, sizeof name, "EXT_PKG_%s", package);
-    strupper(name, 1);
-    strcreplace(name, "-", '_');
+    vorex::daemon::map_spelling(name, sizeof name, "EXT_PKG_", package);
     return find_in(vorex_ext_pkg_id_map, kPackageNameKeys, name);
 }
 

@@ -1,9 +1,46 @@
+// Init passthru: the groups of lines that a daemon entry hands the process
+// supervisor, their handlers, list operations, pruning and printing.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "daemon/entry_handlers.h"
+#include "daemon/product_list.h"
 #include "daemon/records.h"
+#include "reader/value_text.h"
+#include "vorex/platform/log.h"
+#include "vorex/platform/product.h"
+
+// A failed insist logs its expression and the handler leaves the element alone.
+#define VOREX_INSIST_FAILED(function, expr) \
+    logging(0, "%s:%s:%d: insist '%s' failed", "dct_parse_dentries", function, __LINE__, expr)
 
 namespace vorex::daemon {
+
+namespace {
+
+dct_t *record_of(elem_frame_t *frame) noexcept {
+    return static_cast<dct_t *>(elp_get_usr_data(frame, 0));
+}
+
+dip_t *last_group(const dct_t *d) noexcept {
+    dip_t *g = d->dc_init_passthru;
+    while (g && g->dip_next) g = g->dip_next;
+    return g;
+}
+
+void append_line(dip_t *g, dips_t *line) noexcept {
+    if (!g->dip_lines_tail) {
+        dips_t **slot = &g->dip_lines;
+        while (*slot) slot = &(*slot)->dips_next;
+        g->dip_lines_tail = slot;
+    }
+    line->dips_next = nullptr;
+    *g->dip_lines_tail = line;
+    g->dip_lines_tail = &line->dips_next;
+}
+
+}  // namespace
 
 dip_t **dip_append_slot(dct_t *d) noexcept {
     if (!d->dc_init_passthru_tail) {
@@ -28,6 +65,67 @@ void dc_init_passthru_remove(dip_t **head, dip_t ***tail, dip_t *group) noexcept
     }
     std::free(group->dip_products);
     std::free(group);
+}
+
+// The groups that leave the running product out go. Every group is tested, not only the last one: those that passed before give
+// the same answer again.
+void drop_groups_without_running_product(dct_t *d) noexcept {
+    const uint32_t model = product_model_or_base_model();
+    for (dip_t *g = d->dc_init_passthru, *next = nullptr; g; g = next) {
+        next = g->dip_next;
+        if (g->dip_products && product_bit(g->dip_products, model) == 0)
+            dc_init_passthru_remove(&d->dc_init_passthru, &d->dc_init_passthru_tail, g);
+    }
+}
+
+
+int32_t dc_init_passthru_open(const field_map_t *, elem_frame_t *frame) noexcept {
+    dct_t *d = record_of(frame);
+    if (!d) {
+        VOREX_INSIST_FAILED("dc_init_passthru_open", "dct");
+        return 0;
+    }
+    auto *dip = static_cast<dip_t *>(std::calloc(1, sizeof(dip_t)));
+    if (!dip) {
+        VOREX_INSIST_FAILED("dc_init_passthru_open", "dip");
+        return 0;
+    }
+    dip->dip_lines_tail = &dip->dip_lines;
+    dip_t **slot = dip_append_slot(d);
+    *slot = dip;
+    d->dc_init_passthru_tail = &dip->dip_next;
+    return 0;
+}
+
+int32_t parse_init_passthru(const field_map_t *, elem_frame_t *frame) noexcept {
+    dct_t *d = record_of(frame);
+    if (!d) {
+        VOREX_INSIST_FAILED("parse_init_passthru", "dct");
+        return 0;
+    }
+    dip_t *g = last_group(d);
+    if (!g || !frame->text || !frame->tag) return 0;
+    if (std::strcmp(frame->tag, "init-product") == 0) {
+        parse_product_list(&g->dip_products, frame->text);
+        return 0;
+    }
+    if (std::strcmp(frame->tag, "init-line") != 0) return 0;
+    auto *dips = static_cast<dips_t *>(std::calloc(1, sizeof(dips_t)));
+    if (!dips) {
+        VOREX_INSIST_FAILED("parse_init_passthru", "dips");
+        return 0;
+    }
+    dips->dips_str = reader::trimmed_copy(frame->text);
+    // A line without text stays in its group; printing passes it over.
+    if (!dips->dips_str) VOREX_INSIST_FAILED("parse_init_passthru", "dips->dips_str");
+    append_line(g, dips);
+    return 0;
+}
+
+int32_t dc_init_passthru_close(const field_map_t *, elem_frame_t *frame) noexcept {
+    dct_t *d = record_of(frame);
+    if (d) drop_groups_without_running_product(d);
+    return 0;
 }
 
 }  // namespace vorex::daemon

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bounded_text.h"
 #include "daemon/table_slots.h"
 #include "vorex/daemon_control.h"
 #include "vorex/platform/bits.h"
@@ -19,7 +20,7 @@ using NameBuffer = char[kNameSize];
 
 // "dae_" + tag, upper-cased in place: a hyphen stays a hyphen.
 const char *constant_name(const char *tag, NameBuffer &out) noexcept {
-    std::snprintf(out, kNameSize, "dae_%s", tag);
+    vorex::BoundedText(out, kNameSize).append("dae_").append(tag);
     strupper(out, 1);
     return out;
 }
@@ -67,13 +68,10 @@ VOREX_API void daemon_control_names(const bitmap_t *sel, char *buf, size_t size)
     if (!buf || size == 0) return;
     (void)daemon_control_init();
     std::memset(buf, 0, size);
-    size_t used = 0;
-    const int32_t slots = vorex::queries::table_slots();
+    vorex::BoundedText names(buf, size);
+    const int32_t slots = vorex::daemon::table_slots();
     for (int32_t i = 0; i < slots; ++i) {
-        const dct_t *d = selected(sel, i);
-        if (!d) continue;
-        const int n = snprintf_safe(buf + used, size - used, "%s ", d->dc_tag);
-        if (n > 0) used = std::min(used + size_t(n), size - 1);
+        if (const dct_t *d = selected(sel, i)) names.append(d->dc_tag).append(" ");
     }
 }
 
@@ -84,7 +82,7 @@ VOREX_API void daemon_control_store_names_to_sbuf(const bitmap_t *sel, sbuf_t *s
     size_t count = 0;
     NamePool pool;
     NameBuffer built, left, right;
-    const int32_t slots = vorex::queries::table_slots();
+    const int32_t slots = vorex::daemon::table_slots();
     for (int32_t i = 0; i < slots; ++i) {
         const dct_t *d = selected(sel, i);
         if (!d) continue;

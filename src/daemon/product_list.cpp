@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "reader/c_text.h"
+#include "c_text.h"
 #include "vorex/platform/product.h"
 
 namespace vorex::daemon {

@@ -1,15 +1,14 @@
 #include <cstdlib>
 
-#include "daemon/record_fields.h"
 #include "daemon/records.h"
 
 namespace vorex::daemon {
 
 void dct_free(dct_t *d) noexcept {
     if (!d) return;
-#define VOREX_FREE_TEXT(field) std::free(d->field);
-    VOREX_RECORD_TEXT_FIELDS(VOREX_FREE_TEXT)
-#undef VOREX_FREE_TEXT
+#define VOREX_TEXT_FIELD(field) std::free(d->field);
+#include "record_text_fields.inc"
+#undef VOREX_TEXT_FIELD
     std::free(d->dc_products);
     while (d->dc_init_passthru)
         dc_init_passthru_remove(&d->dc_init_passthru, &d->dc_init_passthru_tail,

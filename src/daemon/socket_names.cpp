@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "reader/c_text.h"
+#include "c_text.h"
 #include "vorex/daemon_control.h"
 #include "vorex/platform/hook.h"
 #include "vorex/platform/path.h"

@@ -5,7 +5,7 @@
 
 #include "vorex/daemon_control.h"
 
-namespace vorex::queries {
+namespace vorex::daemon {
 
 // A count outside 0 .. DCT_TABLE_SIZE (the table is exported and writable)
 // never walks off the array.
@@ -14,4 +14,4 @@ inline int32_t table_slots() noexcept {
     return dct_count > DCT_TABLE_SIZE ? DCT_TABLE_SIZE : dct_count;
 }
 
-}  // namespace vorex::queries
+}  // namespace vorex::daemon

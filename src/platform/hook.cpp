@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../reader/c_text.h"
+#include "c_text.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "reader/definition_read.h"
 #include "reader/frame_stack.h"
 #include "reader/row_index.h"
 #include "vorex/daemon_control.h"
@@ -205,20 +206,18 @@ const elem_frame_t *active_stack_bottom(const elem_frame_t *frame) noexcept {
     return s;
 }
 
+int32_t read_definition_file(const char *path, const char *root_tag, const RowIndex &rows) noexcept {
+    if (!path || !root_tag) return 0;
+    fbuf_t *fb = fbuf_open(path);
+    if (!fb) return 0;
+    return Read(fb, root_tag, rows).run();
+}
+
 }  // namespace vorex::reader
 
 extern "C" VOREX_API int32_t dct_parse_xml(const char *path, const char *root_tag,
                                            const field_map_t *map) {
-    using vorex::reader::Read;
-    using vorex::reader::RowIndex;
     if (!path || !root_tag || !map) return 0;
-    fbuf_t *fb = fbuf_open(path);
-    if (!fb) return 0;
-    // The library's own maps are constant data, so their rows are sorted once.
-    static const RowIndex daemon_rows(daemon_field_map);
-    static const RowIndex require_rows(require_field_map);
-    if (map == daemon_field_map) return Read(fb, root_tag, daemon_rows).run();
-    if (map == require_field_map) return Read(fb, root_tag, require_rows).run();
-    const RowIndex rows(map);
-    return Read(fb, root_tag, rows).run();
+    const vorex::reader::RowIndex rows(map);
+    return vorex::reader::read_definition_file(path, root_tag, rows);
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "reader/bounded_text.h"
+#include "bounded_text.h"
 #include "vorex/daemon_control.h"
 #include "vorex/platform/path.h"
 

@@ -1,24 +1,27 @@
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "reader/c_text.h"
+#include "c_text.h"
+#include "reader/value_text.h"
 #include "reader/white_space.h"
 #include "vorex/daemon_control.h"
 
-namespace {
+namespace vorex::reader {
 
-// The trimmed copy starts at the start of its allocation, so the stored
-// pointer is the one to release.
-char *trimmed_copy(char *text) noexcept {
-    char *copy = vorex::dup_text(vorex::reader::skip_white_space(text));
+char *trimmed_copy(const char *text) noexcept {
+    // The leading white space is not copied at all.
+    char *copy = dup_text(skip_white_space(text));
     if (copy) parse_str_trim(copy);
     return copy;
 }
 
+}  // namespace vorex::reader
+
+namespace {
+
 void store_text(char **target, char *text) noexcept {
     std::free(*target);
-    *target = trimmed_copy(text);
+    *target = vorex::reader::trimmed_copy(text);
 }
 
 }  // namespace
@@ -43,11 +46,7 @@ VOREX_API int32_t parse_int(const field_map_t *row, elem_frame_t *frame) {
     if (!row || !frame || !frame->text) return 0;
     auto *target = static_cast<int32_t *>(elp_get_usr_data(frame, row->offset));
     if (!target) return 0;
-    // As atoi reads it, without atoi's undefined overflow: strtol saturates and
-    // the conversion keeps the low 32 bits.
-    const int saved = errno;
-    *target = static_cast<int32_t>(std::strtol(frame->text, nullptr, 10));
-    errno = saved;
+    *target = vorex::reader::decimal_value(frame->text);
     return 0;
 }
 

@@ -11,9 +11,13 @@ inline bool is_white_space(char c) noexcept {
     return b != 0 && b < 0x80 && std::isspace(b);
 }
 
-inline char *skip_white_space(char *p) noexcept {
+inline const char *skip_white_space(const char *p) noexcept {
     while (is_white_space(*p)) ++p;
     return p;
+}
+
+inline char *skip_white_space(char *p) noexcept {
+    return const_cast<char *>(skip_white_space(static_cast<const char *>(p)));
 }
 
 }  // namespace vorex::reader

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "reader/bounded_text.h"
+#include "bounded_text.h"
 #include "require/perm_names.h"
 #include "require/require_rows.h"
 

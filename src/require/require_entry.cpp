@@ -2,23 +2,13 @@
 #include <cstring>
 #include <string_view>
 
-#include "reader/c_text.h"
+#include "c_text.h"
 #include "reader/frame_stack.h"
 #include "require/require_rows.h"
 
 namespace vorex::require {
 
 namespace {
-
-// One allocation holding a followed by b; null without memory.
-char *joined(std::string_view a, std::string_view b) noexcept {
-    char *p = static_cast<char *>(std::malloc(a.size() + b.size() + 1));
-    if (!p) return nullptr;
-    std::memcpy(p, a.data(), a.size());
-    if (!b.empty()) std::memcpy(p + a.size(), b.data(), b.size());
-    p[a.size() + b.size()] = '\0';
-    return p;
-}
 
 std::string_view text_or_empty(const char *s) { return s ? std::string_view(s) : std::string_view(); }
 
@@ -35,9 +25,9 @@ require_entry_t *open_row(const elem_frame_t *frame) {
 // Returns false, changing nothing, when a text cannot be made.
 bool split_pair(int32_t k, std::string_view help) {
     require_entry_t &view = require_table[k];
-    CText view_help(joined("Can view ", help));
-    CText control_help(joined("Can modify ", help));
-    CText control_name(joined(view.name, "-control"));
+    CText view_help(joined_text("Can view ", help));
+    CText control_help(joined_text("Can modify ", help));
+    CText control_name(joined_text(view.name, "-control"));
     if (!view_help || !control_help || !control_name) return false;
 
     require_entry_t &control = require_table[k + 1];
@@ -100,7 +90,7 @@ int32_t require_entry_close(const field_map_t *, elem_frame_t *frame) noexcept {
         return 0;
     }
     CText help(entry->help);
-    char *own_help = joined("Can ", text_or_empty(help.get()));
+    char *own_help = joined_text("Can ", text_or_empty(help.get()));
     if (!own_help) {
         help.release();
         clear_row(*entry);

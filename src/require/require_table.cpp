@@ -1,13 +1,35 @@
-#include "daemon/discovery.h"
+#include <type_traits>
+
+#include "reader/definition_read.h"
+#include "reader/definition_walk.h"
 #include "require/require_rows.h"
 
 require_entry_t require_table[REQUIRE_TABLE_SIZE];
 int32_t require_count;
 
-uint64_t REQ_CONFIG_BIT, REQ_CONFIG_CONTROL_BIT, REQ_CONFIGURE_BIT, REQ_CONTROL_BIT, REQ_EDIT_BIT,
-    REQ_FIELD_BIT, REQ_FLOPPY_BIT, REQ_FLOW_TAP_OP_BIT, REQ_INTERFACE_BIT, REQ_INTERFACE_CONTROL_BIT,
-    REQ_ROLLBACK_BIT, REQ_SECRET_BIT, REQ_SECRET_CONTROL_BIT, REQ_TRACE_BIT, REQ_TRACE_CONTROL_BIT,
-    REQ_VIEW_CONFIG_BIT, REQ_WHEEL_BIT;
+// The list and the public header name the same globals: every row's global is
+// declared there (it is named here before it is defined), and the header
+// declares seventeen.
+#define VOREX_REQ_SINGLE(constant, view) \
+    static_assert(std::is_same_v<decltype(view), uint64_t>, "declared in the public header");
+#define VOREX_REQ_PAIR(constant, view, control) VOREX_REQ_SINGLE(constant, view) VOREX_REQ_SINGLE(constant, control)
+#include "require_constants.inc"
+#undef VOREX_REQ_SINGLE
+#undef VOREX_REQ_PAIR
+
+#define VOREX_REQ_SINGLE(constant, view) +1
+#define VOREX_REQ_PAIR(constant, view, control) +2
+static_assert(0
+#include "require_constants.inc"
+              == 17, "the seventeen REQ_*_BIT masks of the public header");
+#undef VOREX_REQ_SINGLE
+#undef VOREX_REQ_PAIR
+
+#define VOREX_REQ_SINGLE(constant, view) uint64_t view;
+#define VOREX_REQ_PAIR(constant, view, control) uint64_t view, control;
+#include "require_constants.inc"
+#undef VOREX_REQ_SINGLE
+#undef VOREX_REQ_PAIR
 
 uint64_t require_all_view, require_all_control, require_op_config, require_all_view_no_secret,
     REQ_NONE, REQ_ALL_BIT;
@@ -23,12 +45,17 @@ static_assert(REQUIRE_MAX == 64, "one row per bit of a permission mask");
 // while loading would start it again, without end.
 bool load_in_progress = false;
 
-void read_one_require_file(const char *path) {
-    (void)dct_parse_xml(path, "require-table", require_field_map);
-    // An entry that the reader abandoned must not be found by name as a row.
-    if (require_count >= 0 && require_count < REQUIRE_TABLE_SIZE)
-        vorex::require::clear_row(require_table[require_count]);
-}
+// Every definition file, fixed.dml included: the skip hook is the daemon table's.
+class RequireFiles final : public vorex::reader::DefinitionFiles {
+  public:
+    void file(const char *path) override {
+        static const vorex::reader::RowIndex rows(require_field_map);
+        (void)vorex::reader::read_definition_file(path, "require-table", rows);
+        // An entry that the reader abandoned must not be found by name as a row.
+        if (require_count >= 0 && require_count < REQUIRE_TABLE_SIZE)
+            vorex::require::clear_row(require_table[require_count]);
+    }
+};
 
 void gather_aggregates() {
     uint64_t view = 0, control = 0, op = 0;
@@ -51,9 +78,14 @@ void require_init(void) {
     // Zeroed, not released: each file read leaves the rows past the last one
     // empty, and a row of an earlier table may share its texts with the next.
     for (require_entry_t &row : require_table) row = require_entry_t{};
-    vorex::daemon::read_definition_files(read_one_require_file, vorex::daemon::SkipHook::kIgnore);
+    RequireFiles files;
+    vorex::reader::walk_definition_files(files);
     gather_aggregates();
     require_all_control_index = require_name_to_index("all-control");
+    // Every read of REQ_SECRET_BIT, REQ_FLOW_TAP_OP_BIT or REQ_ALL_BIT in the
+    // library comes right after a call of require_init, these two included.
+    // Here the load is in progress and both return at once; a program that
+    // defines require_init itself sees them as it sees every other such call.
     require_init();
     require_all_view_no_secret = require_all_view & ~REQ_SECRET_BIT;
     REQ_NONE = 0;

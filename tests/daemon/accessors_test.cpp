@@ -16,7 +16,7 @@ struct FlagRow {
 
 constexpr FlagRow kFlags[] = {
 #define VOREX_FLAG(element, bit, accessor) {element, bit, accessor},
-#include "../../src/daemon/flags.inc"
+#include "daemon_flags.inc"
 #undef VOREX_FLAG
 };
 
@@ -26,26 +26,11 @@ struct TextRow {
     char *dct_t::*field;
 };
 
-// clang-format off
 const TextRow kTexts[] = {
-    {"dct_tag",                 dct_tag,                 &dct_t::dc_tag},
-    {"dct_alias",               dct_alias,               &dct_t::dc_alias},
-    {"dct_exec_name",           dct_exec_name,           &dct_t::dc_exec_name},
-    {"dct_name",                dct_name,                &dct_t::dc_description},
-    {"dct_help",                dct_help,                &dct_t::dc_description},
-    {"dct_pid_name",            dct_pid_name,            &dct_t::dc_pid_name},
-    {"dct_binary",              dct_binary,              &dct_t::dc_binary},
-    {"dct_config",              dct_config,              &dct_t::dc_config},
-    {"dct_package",             dct_package,             &dct_t::dc_package},
-    {"dct_init_args",           dct_init_args,           &dct_t::dc_init_args},
-    {"dct_dyndb_commit",        dct_dyndb_commit,        &dct_t::dc_dyndb_commit},
-    {"dct_propagation_commit",  dct_propagation_commit,  &dct_t::dc_propagation_commit},
-    {"dct_protocol_mastership", dct_protocol_mastership, &dct_t::dc_protocol_mastership},
-    {"dct_chassis_mastership",  dct_chassis_mastership,  &dct_t::dc_chassis_mastership},
-    {"dct_gres",                dct_gres,                &dct_t::dc_gres},
-    {"dct_commit_check",        dct_commit_check,        &dct_t::dc_commit_check},
+#define VOREX_TEXT_ACCESSOR(name, field) {#name, name, &dct_t::field},
+#include "record_text_fields.inc"
+#undef VOREX_TEXT_ACCESSOR
 };
-// clang-format on
 
 }  // namespace
 

@@ -245,7 +245,7 @@ TEST(Admission, EachFlagElementSetsExactlyItsBit) {
     };
     static constexpr FlagRow kFlags[] = {
 #define VOREX_FLAG(element, bit, accessor) {element, bit, accessor},
-#include "../../src/daemon/flags.inc"
+#include "daemon_flags.inc"
 #undef VOREX_FLAG
     };
     in_child([] {

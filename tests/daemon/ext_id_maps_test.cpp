@@ -22,12 +22,12 @@ struct CataloguePackage {
 
 const CatalogueDaemon kDaemons[] = {
 #define VOREX_DAEMON(id, number, tag, package, area) {"EXT_DAE_" #id, number, tag},
-#include "../../src/daemon/daemon_catalogue.inc"
+#include "daemon_catalogue.inc"
 #undef VOREX_DAEMON
 };
 const CataloguePackage kPackages[] = {
 #define VOREX_PACKAGE(id, number, name) {"EXT_PKG_" #id, number, name},
-#include "../../src/daemon/daemon_catalogue.inc"
+#include "daemon_catalogue.inc"
 #undef VOREX_PACKAGE
 };
 

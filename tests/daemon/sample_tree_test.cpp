@@ -20,11 +20,11 @@ struct Known {
 std::map<std::string, Known> catalogue() {
     std::map<std::string, std::string> packages;
 #define VOREX_PACKAGE(id, number, name) packages[#id] = name;
-#include "../../src/daemon/daemon_catalogue.inc"
+#include "daemon_catalogue.inc"
 #undef VOREX_PACKAGE
     std::map<std::string, Known> daemons;
 #define VOREX_DAEMON(id, number, tag, package, area) daemons[tag] = {number, packages[#package]};
-#include "../../src/daemon/daemon_catalogue.inc"
+#include "daemon_catalogue.inc"
 #undef VOREX_DAEMON
     return daemons;
 }

@@ -15,27 +15,13 @@ struct Global {
     const uint64_t *mask;
 };
 
-// clang-format off
 const Global kBoundMasks[] = {
-    {"REQ_CONFIG_BIT",            &REQ_CONFIG_BIT},
-    {"REQ_CONFIG_CONTROL_BIT",    &REQ_CONFIG_CONTROL_BIT},
-    {"REQ_CONFIGURE_BIT",         &REQ_CONFIGURE_BIT},
-    {"REQ_CONTROL_BIT",           &REQ_CONTROL_BIT},
-    {"REQ_EDIT_BIT",              &REQ_EDIT_BIT},
-    {"REQ_FIELD_BIT",             &REQ_FIELD_BIT},
-    {"REQ_FLOPPY_BIT",            &REQ_FLOPPY_BIT},
-    {"REQ_FLOW_TAP_OP_BIT",       &REQ_FLOW_TAP_OP_BIT},
-    {"REQ_INTERFACE_BIT",         &REQ_INTERFACE_BIT},
-    {"REQ_INTERFACE_CONTROL_BIT", &REQ_INTERFACE_CONTROL_BIT},
-    {"REQ_ROLLBACK_BIT",          &REQ_ROLLBACK_BIT},
-    {"REQ_SECRET_BIT",            &REQ_SECRET_BIT},
-    {"REQ_SECRET_CONTROL_BIT",    &REQ_SECRET_CONTROL_BIT},
-    {"REQ_TRACE_BIT",             &REQ_TRACE_BIT},
-    {"REQ_TRACE_CONTROL_BIT",     &REQ_TRACE_CONTROL_BIT},
-    {"REQ_VIEW_CONFIG_BIT",       &REQ_VIEW_CONFIG_BIT},
-    {"REQ_WHEEL_BIT",             &REQ_WHEEL_BIT},
+#define VOREX_REQ_SINGLE(constant, view) {#view, &view},
+#define VOREX_REQ_PAIR(constant, view, control) {#view, &view}, {#control, &control},
+#include "require_constants.inc"
+#undef VOREX_REQ_SINGLE
+#undef VOREX_REQ_PAIR
 };
-// clang-format on
 
 // "MASK=0x..." for every bound mask that is not 0.
 std::string bound_masks() {

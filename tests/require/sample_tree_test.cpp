@@ -49,23 +49,13 @@ TEST(RequireSampleTree, WellKnownConstantsNameTheirRows) {
         const uint64_t *view;
         const uint64_t *control;
     };
-    // clang-format off
     const Bound bound[] = {
-        {"REQ_CONFIG",      &REQ_CONFIG_BIT,      &REQ_CONFIG_CONTROL_BIT},
-        {"REQ_CONFIGURE",   &REQ_CONFIGURE_BIT,   nullptr},
-        {"REQ_CONTROL",     &REQ_CONTROL_BIT,     nullptr},
-        {"REQ_EDIT",        &REQ_EDIT_BIT,        nullptr},
-        {"REQ_FIELD",       &REQ_FIELD_BIT,       nullptr},
-        {"REQ_FLOPPY",      &REQ_FLOPPY_BIT,      nullptr},
-        {"REQ_FLOW_TAP_OP", &REQ_FLOW_TAP_OP_BIT, nullptr},
-        {"REQ_INTERFACE",   &REQ_INTERFACE_BIT,   &REQ_INTERFACE_CONTROL_BIT},
-        {"REQ_ROLLBACK",    &REQ_ROLLBACK_BIT,    nullptr},
-        {"REQ_SECRET",      &REQ_SECRET_BIT,      &REQ_SECRET_CONTROL_BIT},
-        {"REQ_TRACE",       &REQ_TRACE_BIT,       &REQ_TRACE_CONTROL_BIT},
-        {"REQ_VIEW_CONFIG", &REQ_VIEW_CONFIG_BIT, nullptr},
-        {"REQ_WHEEL",       &REQ_WHEEL_BIT,       nullptr},
+#define VOREX_REQ_SINGLE(constant, view) {#constant, &view, nullptr},
+#define VOREX_REQ_PAIR(constant, view, control) {#constant, &view, &control},
+#include "require_constants.inc"
+#undef VOREX_REQ_SINGLE
+#undef VOREX_REQ_PAIR
     };
-    // clang-format on
     in_child([&] {
         load_sample_tree();
         for (const Bound &b : bound) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/dice.h"
+#include "dice.h"
 
 namespace vorex::test {
 

@@ -27,23 +27,11 @@ const MaskGlobal kAggregates[] = {
     {"REQ_ALL_BIT",                &REQ_ALL_BIT},
 };
 const MaskGlobal kBoundMasks[] = {
-    {"REQ_CONFIG_BIT",            &REQ_CONFIG_BIT},
-    {"REQ_CONFIG_CONTROL_BIT",    &REQ_CONFIG_CONTROL_BIT},
-    {"REQ_CONFIGURE_BIT",         &REQ_CONFIGURE_BIT},
-    {"REQ_CONTROL_BIT",           &REQ_CONTROL_BIT},
-    {"REQ_EDIT_BIT",              &REQ_EDIT_BIT},
-    {"REQ_FIELD_BIT",             &REQ_FIELD_BIT},
-    {"REQ_FLOPPY_BIT",            &REQ_FLOPPY_BIT},
-    {"REQ_FLOW_TAP_OP_BIT",       &REQ_FLOW_TAP_OP_BIT},
-    {"REQ_INTERFACE_BIT",         &REQ_INTERFACE_BIT},
-    {"REQ_INTERFACE_CONTROL_BIT", &REQ_INTERFACE_CONTROL_BIT},
-    {"REQ_ROLLBACK_BIT",          &REQ_ROLLBACK_BIT},
-    {"REQ_SECRET_BIT",            &REQ_SECRET_BIT},
-    {"REQ_SECRET_CONTROL_BIT",    &REQ_SECRET_CONTROL_BIT},
-    {"REQ_TRACE_BIT",             &REQ_TRACE_BIT},
-    {"REQ_TRACE_CONTROL_BIT",     &REQ_TRACE_CONTROL_BIT},
-    {"REQ_VIEW_CONFIG_BIT",       &REQ_VIEW_CONFIG_BIT},
-    {"REQ_WHEEL_BIT",             &REQ_WHEEL_BIT},
+#define VOREX_REQ_SINGLE(constant, view) {#view, &view},
+#define VOREX_REQ_PAIR(constant, view, control) {#view, &view}, {#control, &control},
+#include "require_constants.inc"
+#undef VOREX_REQ_SINGLE
+#undef VOREX_REQ_PAIR
 };
 struct RowFlag { std::string_view name; uint32_t bit; };
 constexpr RowFlag kRowFlags[] = {

@@ -1,14 +1,11 @@
-#include "daemon/registry.h"
-
 #include <cstdlib>
 #include <cstring>
 
-#include "daemon/dct_parse_dentries.h"
-#include "daemon/discovery.h"
-#include "daemon/product_list.h"
+#include "daemon/entry_handlers.h"
+#include "reader/definition_read.h"
+#include "reader/definition_walk.h"
 #include "daemon/reserved_constants.h"
-#include "daemon/table_slots.h"
-#include "vorex/platform/product.h"
+#include "vorex/platform/hook.h"
 
 extern "C" {
 
@@ -49,16 +46,31 @@ int32_t destination(int32_t i) noexcept {
 
 }  // namespace
 
+// Reads one definition file into the daemon table, with fresh per-file defaults.
 void dct_parse_daemon_file(const char *path) noexcept {
     dct_default_package = nullptr;
     dct_default_binary_path = nullptr;
-    (void)dct_parse_xml(path, "daemon-table", daemon_field_map);
+    static const reader::RowIndex rows(daemon_field_map);
+    (void)reader::read_definition_file(path, "daemon-table", rows);
     // A read that ended inside an entry leaves its record to nobody.
     release_open_entries();
     release_default(dct_default_package);
     release_default(dct_default_binary_path);
 }
 
+// Every definition file; fixed.dml unless the skip hook answers yes.
+class DaemonFiles final : public reader::DefinitionFiles {
+  public:
+    void file(const char *path) override { dct_parse_daemon_file(path); }
+    bool skip_fixed() override {
+        platform_hook_arg_t none[1] = {};
+        int32_t reply = 0;
+        // A nonzero result with a nonzero reply skips.
+        return platform_hook_call("ui_hook_skip_daemon_table", none, &reply) != 0 && reply != 0;
+    }
+};
+
+// Moves the records that carry a reserved constant to the constant's slot.
 void place_reserved_constants() noexcept {
     for (int32_t i = 0; i < dct_count; ++i) {
         // Each exchange settles one record at its fixed slot for good, so this
@@ -81,43 +93,11 @@ VOREX_API int32_t daemon_control_init(void) {
     static bool loading = false;
     if (dct_count != 0 || loading) return 1;
     loading = true;
-    vorex::daemon::read_definition_files(vorex::daemon::dct_parse_daemon_file,
-                                         vorex::daemon::SkipHook::kAsk);
+    vorex::daemon::DaemonFiles files;
+    vorex::reader::walk_definition_files(files);
     vorex::daemon::place_reserved_constants();
     loading = false;
     return 1;
-}
-
-VOREX_API dct_t *daemon_control_find(const char *name) {
-    daemon_control_init();
-    if (!name) return nullptr;
-    // The table is exported and writable: walk only its own slots, past empty ones.
-    const int32_t slots = vorex::queries::table_slots();
-    for (int32_t i = 0; i < slots; ++i) {
-        const dct_t *d = dct_table[i];
-        if (!d) continue;
-        if ((d->dc_tag && std::strcmp(d->dc_tag, name) == 0) ||
-            (d->dc_alias && std::strcmp(d->dc_alias, name) == 0))
-            return dct_table[i];
-    }
-    return nullptr;
-}
-
-VOREX_API dct_t *daemon_control_find_number(int32_t n) {
-    daemon_control_init();
-    return n >= 0 && n < vorex::queries::table_slots() ? dct_table[n] : nullptr;
-}
-
-VOREX_API int32_t daemon_control_max(void) {
-    daemon_control_init();
-    return dct_count;
-}
-
-// The bit's own value, not folded to 1.
-VOREX_API int32_t dct_has_product_support(const dct_t *d) {
-    if (!d) return 0;
-    return static_cast<int32_t>(
-        vorex::daemon::product_bit(d->dc_products, product_model_or_base_model()));
 }
 
 }  // extern "C"

@@ -1,8 +1,10 @@
-// Questions put to the daemon table beyond the plain lookups.
+// The lookups of the daemon table: by name, number, external id, product.
 #include <cstring>
 
 #include "daemon/table_slots.h"
 #include "vorex/daemon_control.h"
+#include "vorex/platform/product.h"
+#include "daemon/product_list.h"
 
 namespace {
 
@@ -14,10 +16,38 @@ bool same_text(const char *text, const char *name) noexcept {
 
 extern "C" {
 
+VOREX_API dct_t *daemon_control_find(const char *name) {
+    daemon_control_init();
+    if (!name) return nullptr;
+    // The table is exported and writable: walk only its own slots, past empty ones.
+    const int32_t slots = vorex::daemon::table_slots();
+    for (int32_t i = 0; i < slots; ++i) {
+        if (dct_name_cmp(dct_table[i], name)) return dct_table[i];
+    }
+    return nullptr;
+}
+
+VOREX_API dct_t *daemon_control_find_number(int32_t n) {
+    daemon_control_init();
+    return n >= 0 && n < vorex::daemon::table_slots() ? dct_table[n] : nullptr;
+}
+
+VOREX_API int32_t daemon_control_max(void) {
+    daemon_control_init();
+    return dct_count;
+}
+
+// The bit's own value, not folded to 1.
+VOREX_API int32_t dct_has_product_support(const dct_t *d) {
+    if (!d) return 0;
+    return static_cast<int32_t>(
+        vorex::daemon::product_bit(d->dc_products, product_model_or_base_model()));
+}
+
 VOREX_API int32_t daemon_control_name_to_index(const char *name) {
     (void)daemon_control_init();
     if (!name) return 0;
-    const int32_t slots = vorex::queries::table_slots();
+    const int32_t slots = vorex::daemon::table_slots();
     for (int32_t i = 0; i < slots; ++i) {
         if (dct_name_cmp(dct_table[i], name)) return i;
     }
@@ -27,7 +57,7 @@ VOREX_API int32_t daemon_control_name_to_index(const char *name) {
 
 VOREX_API dct_t *daemon_control_find_ext_number(int32_t id) {
     (void)daemon_control_init();
-    const int32_t slots = vorex::queries::table_slots();
+    const int32_t slots = vorex::daemon::table_slots();
     for (int32_t i = 0; i < slots; ++i) {
         dct_t *d = dct_table[i];
         if (d && d->dc_ext_id == id) return d;

@@ -16,14 +16,18 @@ struct FreeDeleter {
 // Owns a malloc'ed text until a record takes it with release().
 using CText = std::unique_ptr<char, FreeDeleter>;
 
-// One allocation: a NUL-terminated copy of s, or null without memory.
-inline char *dup_text(std::string_view s) noexcept {
-    char *p = static_cast<char *>(std::malloc(s.size() + 1));
+// One allocation holding a followed by b, NUL-terminated; null without memory.
+inline char *joined_text(std::string_view a, std::string_view b) noexcept {
+    char *p = static_cast<char *>(std::malloc(a.size() + b.size() + 1));
     if (!p) return nullptr;
-    if (!s.empty()) std::memcpy(p, s.data(), s.size());
-    p[s.size()] = '\0';
+    if (!a.empty()) std::memcpy(p, a.data(), a.size());
+    if (!b.empty()) std::memcpy(p + a.size(), b.data(), b.size());
+    p[a.size() + b.size()] = '\0';
     return p;
 }
+
+// One allocation: a NUL-terminated copy of s, or null without memory.
+inline char *dup_text(std::string_view s) noexcept { return joined_text(s, {}); }
 
 // Runs body; any exception becomes the failure value, so none crosses the C edge.
 template <class R, class F>

@@ -28,6 +28,7 @@ class BoundedText {
     }
 
     bool empty() const noexcept { return length_ == 0; }
+    bool full() const noexcept { return length_ + 1 >= size_; }
 
   private:
     char *buf_;

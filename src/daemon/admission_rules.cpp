@@ -1,0 +1,53 @@
+#include "daemon/admission_rules.h"
+
+#include <cstring>
+
+#include "bounded_text.h"
+#include "c_text.h"
+#include "reader/value_text.h"
+#include "vorex/daemon_control.h"
+#include "vorex/platform/strutil.h"
+
+namespace vorex::daemon {
+
+namespace {
+
+constexpr size_t kTextSize = 1024;
+
+static_assert(kDefaultProductIds <= DCT_PRODUCT_BITMAP_SIZE * 8);
+
+}  // namespace
+
+void fill_default_products(uint8_t *bitmap) noexcept {
+    std::memset(bitmap, 0, DCT_PRODUCT_BITMAP_SIZE);
+    std::memset(bitmap, 0xFF, kDefaultProductIds / 8);
+    if (kDefaultProductIds % 8) bitmap[kDefaultProductIds / 8] = uint8_t((1u << (kDefaultProductIds % 8)) - 1);
+}
+
+void map_spelling(char *buf, size_t size, const char *prefix, const char *name) noexcept {
+    BoundedText(buf, size).append(prefix).append(name);
+    strupper(buf, 1);
+    strcreplace(buf, "-", '_');
+}
+
+int32_t derived_ext_id(const char *tag) noexcept {
+    char name[kTextSize];
+    map_spelling(name, sizeof name, "EXT_DAE_", tag);
+    return ext_dae_id_from_str(name);
+}
+
+int32_t ext_id_of_text(const char *text) noexcept {
+    const int32_t id = ext_dae_id_from_str(text);
+    return id != 0 ? id : reader::decimal_value(text);
+}
+
+char *derived_alias(const char *tag) noexcept {
+    char text[kTextSize];
+    BoundedText alias(text, sizeof text);
+    alias.append(tag);
+    alias.drop_last_if('d');
+    alias.append("-process");
+    return dup_text(text);
+}
+
+}  // namespace vorex::daemon

@@ -1,0 +1,102 @@
+#include "reader/definition_walk.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+#include <memory>
+
+#include "bounded_text.h"
+#include "vorex/daemon_control.h"
+#include "vorex/platform/path.h"
+
+namespace vorex::reader {
+
+namespace {
+
+constexpr size_t kPathSize = 1024;
+
+struct DirCloser {
+    void operator()(DIR *d) const noexcept { closedir(d); }
+};
+
+// Where a walk finds its directories and how it names their files.
+struct Directories {
+    const char *const *list;
+    size_t count;
+    bool under_prefix;
+
+    // The directories up to the first null entry; a list filled to its last
+    // entry ends with the array.
+    template <class F>
+    void for_each(F &&fn) const {
+        for (size_t i = 0; i < count && list[i]; ++i)
+            if (fn(list[i])) return;
+    }
+
+    // The path of a file as the loaders read it; false when there is none.
+    bool file_path(char *buf, const char *dir, const char *name) const {
+        if (under_prefix) return dct_find_xml_file(buf, kPathSize, dir, name) != 0;
+        const size_t len = std::strlen(dir);
+        BoundedText(buf, kPathSize).append(dir).append(len && dir[len - 1] == '/' ? "" : "/").append(name);
+        struct stat st;
+        return stat(buf, &st) == 0;
+    }
+
+    // The directory as it is opened; a prefix of "/" counts as none.
+    void directory_path(char *buf, const char *dir) const {
+        const char *prefix = under_prefix ? path_kestova_prefix() : nullptr;
+        BoundedText path(buf, kPathSize);
+        if (prefix && std::strcmp(prefix, "/") != 0) path.append(prefix).append("/");
+        else if (under_prefix && !prefix) path.append("/");
+        path.append(dir);
+    }
+};
+
+bool is_other_definition_file(const char *name) {
+    return name[0] != '.' && fnmatch("*.dml", name, 0) == 0 && std::strcmp(name, "fixed.dml") != 0 &&
+           std::strcmp(name, "base.dml") != 0;
+}
+
+void walk(const Directories &dirs, DefinitionFiles &files) {
+    char path[kPathSize];
+    // base.dml is never left unread.
+    dirs.for_each([&](const char *dir) {
+        if (!dirs.file_path(path, dir, "base.dml")) return false;
+        files.file(path);
+        return true;
+    });
+    dirs.for_each([&](const char *dir) {
+        if (!dirs.file_path(path, dir, "fixed.dml")) return false;
+        if (!files.skip_fixed()) files.file(path);
+        return true;
+    });
+    dirs.for_each([&](const char *dir) {
+        char dir_path[kPathSize];
+        dirs.directory_path(dir_path, dir);
+        const std::unique_ptr<DIR, DirCloser> d(opendir(dir_path));
+        files.directory(dir_path, d ? 0 : errno);
+        if (!d) return false;
+        while (const dirent *entry = readdir(d.get())) {
+            if (!is_other_definition_file(entry->d_name)) continue;
+            if (dirs.file_path(path, dir, entry->d_name)) files.file(path);
+        }
+        return false;
+    });
+}
+
+}  // namespace
+
+void walk_definition_files(DefinitionFiles &files) {
+    walk({parse_xml_lib_path, std::size(parse_xml_lib_path), true}, files);
+}
+
+void walk_definition_directory(const char *dir, DefinitionFiles &files) {
+    const char *const one[] = {dir};
+    walk({one, 1, false}, files);
+}
+
+}  // namespace vorex::reader

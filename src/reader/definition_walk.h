@@ -1,0 +1,29 @@
+// The walk of the definition directories that both table loaders share, and
+// dctl with them, so that the tool reads the files in the loaders' order.
+#pragma once
+
+namespace vorex::reader {
+
+// What a walk hands its caller, file by file.
+class DefinitionFiles {
+  public:
+    // A definition file, by the path the loaders read it from.
+    virtual void file(const char *path) = 0;
+    // A directory of the walk as it is opened; error is errno when it cannot be, else 0.
+    virtual void directory(const char * /*path*/, int /*error*/) {}
+    // Asked when fixed.dml is found; true leaves it unread.
+    virtual bool skip_fixed() { return false; }
+
+  protected:
+    ~DefinitionFiles() = default;
+};
+
+// The first "base.dml" along parse_xml_lib_path below the install prefix, then
+// the first "fixed.dml", then every other "*.dml" of each directory in the
+// order the directory lists them.
+void walk_definition_files(DefinitionFiles &files);
+
+// The same order within one directory, named as it stands (no install prefix).
+void walk_definition_directory(const char *dir, DefinitionFiles &files);
+
+}  // namespace vorex::reader

@@ -1,5 +1,6 @@
 #include "bounded_text.h"
-#include "require/require_rows.h"
+#include "require/row_queries.h"
+#include "vorex/daemon_control.h"
 
 char *require_bits_encode(char *buf, size_t size, uint64_t mask) {
     if (!buf || size == 0) return buf;

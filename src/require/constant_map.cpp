@@ -1,7 +1,9 @@
 #include <array>
 #include <cstring>
 
-#include "require/require_rows.h"
+#include "require/constant_binding.h"
+#include "require/row_queries.h"
+#include "vorex/daemon_control.h"
 
 namespace vorex::require {
 

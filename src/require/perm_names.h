@@ -1,5 +1,4 @@
-// The rules of permission texts: separators, the keyword, the result buffers
-// and the one name lookup that every conversion uses.
+// The rules of permission texts: separators, the keyword, the result buffers.
 #pragma once
 
 #include <cstddef>
@@ -18,10 +17,6 @@ inline constexpr std::string_view kAllKeyword = "all";
 
 inline constexpr size_t kErrorNameSize = 2048;      // first unmatched name, cut to 2047
 inline constexpr size_t kUnmatchedNamesSize = 256;  // " a b ...", cut to 255 in all
-
-// The row whose name, else alias, equals name exactly; the scan ends at the
-// first row without a name, so it never passes the empty row after the last.
-int32_t find_row(std::string_view name) noexcept;
 
 // Calls fn(name) for each name of text split at every separator, left to right,
 // while fn returns true: n separators give n + 1 names, empty ones included.

@@ -4,7 +4,8 @@
 
 #include "bounded_text.h"
 #include "require/perm_names.h"
-#include "require/require_rows.h"
+#include "require/row_queries.h"
+#include "vorex/daemon_control.h"
 
 namespace vorex::require {
 

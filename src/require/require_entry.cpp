@@ -4,7 +4,10 @@
 
 #include "c_text.h"
 #include "reader/frame_stack.h"
-#include "require/require_rows.h"
+#include "require/constant_binding.h"
+#include "require/entry_handlers.h"
+#include "require/row_queries.h"
+#include "vorex/daemon_control.h"
 
 namespace vorex::require {
 

@@ -1,6 +1,7 @@
 #include <cstddef>
 
-#include "require/require_rows.h"
+#include "require/entry_handlers.h"
+#include "vorex/daemon_control.h"
 
 #define AT(field) uint32_t(offsetof(require_entry_t, field))
 

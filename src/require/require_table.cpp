@@ -2,7 +2,9 @@
 
 #include "reader/definition_read.h"
 #include "reader/definition_walk.h"
-#include "require/require_rows.h"
+#include "require/entry_handlers.h"
+#include "require/row_queries.h"
+#include "vorex/daemon_control.h"
 
 require_entry_t require_table[REQUIRE_TABLE_SIZE];
 int32_t require_count;

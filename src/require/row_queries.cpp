@@ -1,6 +1,6 @@
 #include <string_view>
 
-#include "require/perm_names.h"
+#include "require/row_queries.h"
 #include "vorex/daemon_control.h"
 
 namespace vorex::require {

@@ -1,39 +1,30 @@
 // dctl check: validates definition files and reports each problem at its place.
-#include <dirent.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "check_rules.h"
 #include "commands.h"
 #include "failure.h"
+#include "reader/definition_walk.h"
 
 namespace dctl {
 
 namespace {
 
-// A directory's definition files in the loaders' order: base.dml, fixed.dml, the rest.
+// A directory's definition files in the loaders' order: base.dml, fixed.dml,
+// the rest as the directory lists them.
 std::vector<std::string> directory_files(const std::string &dir, std::string &why) {
-    std::vector<std::string> names;
-    DIR *d = opendir(dir.c_str());
-    if (!d) {
-        why = std::strerror(errno);
-        return names;
-    }
-    while (dirent *e = readdir(d))
-        if (e->d_name[0] != '.' && fnmatch("*.dml", e->d_name, 0) == 0)
-            names.emplace_back(e->d_name);
-    closedir(d);
-    auto rank = [](const std::string &n) { return n == "base.dml" ? 0 : n == "fixed.dml" ? 1 : 2; };
-    std::ranges::sort(names, [&](const std::string &a, const std::string &b) {
-        return rank(a) != rank(b) ? rank(a) < rank(b) : a < b;
-    });
-    std::string sep = !dir.empty() && dir.back() == '/' ? "" : "/";
-    for (std::string &n : names) n = dir + sep + n;
-    return names;
+    struct Collect final : vorex::reader::DefinitionFiles {
+        std::vector<std::string> files;
+        int error = 0;
+        void file(const char *path) override { files.emplace_back(path); }
+        void directory(const char *, int e) override { error = e; }
+    } walk;
+    vorex::reader::walk_definition_directory(dir.c_str(), walk);
+    if (walk.error) why = std::strerror(walk.error);
+    return walk.files;
 }
 
 // "file:line:column: error: message", one line each.

@@ -1,6 +1,6 @@
 // dctl list: the daemon table in index order, or the refused daemons.
 #include "commands.h"
-#include "daemon_facts.h"
+#include "record_words.h"
 #include "failure.h"
 
 namespace dctl {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "commands.h"
-#include "daemon_facts.h"
+#include "record_words.h"
 #include "failure.h"
 
 namespace dctl {

@@ -1,7 +1,5 @@
 #include "context.h"
 
-#include <dirent.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,9 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "failure.h"
+#include "reader/definition_walk.h"
 #include "vorex/daemon_control.h"
 #include "vorex/platform/path.h"
 #include "vorex/platform/product.h"
@@ -56,22 +54,6 @@ uint32_t parse_model(const std::string &text) {
     return p->id;
 }
 
-// The directory as the loaders open it (a prefix of "/" counts as none).
-std::string directory_path(const std::string &root, const char *entry) {
-    return root == "/" ? std::string(entry) : root + "/" + entry;
-}
-
-// The path the loaders hand to the reader for a file of a directory.
-std::string file_path(const char *dir, const std::string &name) {
-    char buf[1024];
-    dct_find_xml_file(buf, sizeof buf, dir, name.c_str());
-    return buf;
-}
-
-struct DirCloser {
-    void operator()(DIR *d) const { closedir(d); }
-};
-
 }  // namespace
 
 Context make_context(const Options &options) {
@@ -90,49 +72,31 @@ Context make_context(const Options &options) {
 
 std::vector<std::string> definition_files(const Context &ctx) {
     if (!is_directory(ctx.root)) fail("install prefix " + ctx.root + ": no such directory");
-    std::vector<std::string> base, fixed, others, tried;
-    bool any_directory = false;
-    for (int i = 0; i < 4 && parse_xml_lib_path[i]; ++i) {
-        const char *entry = parse_xml_lib_path[i];
-        std::string dir = directory_path(ctx.root, entry);
-        tried.push_back(dir);
-        std::unique_ptr<DIR, DirCloser> d(opendir(dir.c_str()));
-        if (!d) {
-            if (errno != ENOENT && errno != ENOTDIR)
-                fail("cannot read definition directory " + dir + ": " + std::strerror(errno));
-            continue;
+    // The loaders' own walk, so the files come in the order they read them.
+    struct Collect final : vorex::reader::DefinitionFiles {
+        std::vector<std::string> files, tried;
+        std::string unreadable;
+        bool any_directory = false;
+        void file(const char *path) override { files.emplace_back(path); }
+        void directory(const char *path, int error) override {
+            tried.emplace_back(path);
+            if (error == 0)
+                any_directory = true;
+            else if (error != ENOENT && error != ENOTDIR && unreadable.empty())
+                unreadable = "cannot read definition directory " + std::string(path) + ": " + std::strerror(error);
         }
-        any_directory = true;
-        std::vector<std::string> names;
-        while (dirent *e = readdir(d.get())) {
-            std::string name = e->d_name;
-            if (name[0] == '.' || fnmatch("*.dml", name.c_str(), 0) != 0) continue;
-            names.push_back(name);
-        }
-        std::ranges::sort(names);
-        for (const std::string &name : names) {
-            std::string path = file_path(entry, name);
-            if (name == "base.dml") {
-                if (base.empty()) base.push_back(path);
-            } else if (name == "fixed.dml") {
-                if (fixed.empty()) fixed.push_back(path);
-            } else {
-                others.push_back(path);
-            }
-        }
-    }
-    if (!any_directory) {
+    } walk;
+    vorex::reader::walk_definition_files(walk);
+    if (!walk.unreadable.empty()) fail(walk.unreadable);
+    if (!walk.any_directory) {
         std::string list;
-        for (const std::string &t : tried) list += (list.empty() ? "" : ", ") + t;
+        for (const std::string &t : walk.tried) list += (list.empty() ? "" : ", ") + t;
         fail("no definition directory under " + ctx.root + " (looked for " + list + ")");
     }
-    std::vector<std::string> files = base;
-    files.insert(files.end(), fixed.begin(), fixed.end());
-    files.insert(files.end(), others.begin(), others.end());
-    if (files.empty()) fail("no definition file (*.dml) under " + ctx.root);
-    for (const std::string &f : files)
+    if (walk.files.empty()) fail("no definition file (*.dml) under " + ctx.root);
+    for (const std::string &f : walk.files)
         if (access(f.c_str(), R_OK) != 0) fail("cannot read " + f + ": " + std::strerror(errno));
-    return files;
+    return walk.files;
 }
 
 std::string product_name(uint32_t id) {

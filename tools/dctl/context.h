@@ -23,7 +23,7 @@ struct Context {
 Context make_context(const Options &options);
 
 // The definition files of the tree, in the order the loaders read them (the
-// other files of each directory sorted by name). A missing root, no readable
+// other files of each directory as the directory lists them). A missing root, no readable
 // definition directory, no definition file or an unreadable one: Failure.
 std::vector<std::string> definition_files(const Context &ctx);
 

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <new>
 
+#include "daemon/admission_rules.h"
 #include "reserved_probe.h"
 #include "vorex/platform/product.h"
 
 namespace dctl {
 
 namespace {
-
-constexpr size_t kDefaultProducts = 267;  // admission's default bitmap: ids 0 to 266
 
 std::vector<std::string_view> product_names() {
     std::vector<std::string_view> names;
@@ -26,26 +27,11 @@ std::vector<std::string_view> ext_id_names() {
     return names;
 }
 
-// What the external-id element gives: the map's number, else the text as atoi reads it.
-int32_t element_ext_id(const std::string &value) {
-    int32_t id = ext_dae_id_from_str(value.c_str());
-    return id ? id : std::atoi(value.c_str());
-}
-
-// What admission derives without the element: the map row "EXT_DAE_<TAG>", "-" as "_".
-int32_t derived_ext_id(const std::string &tag) {
-    std::string name = "EXT_DAE_" + tag;
-    for (char &c : name) {
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        if (c == '-') c = '_';
-    }
-    return ext_dae_id_from_str(name.c_str());
-}
-
+// What admission derives without the element.
 std::string derived_alias(const std::string &tag) {
-    std::string a = tag;
-    if (!a.empty() && a.back() == 'd') a.pop_back();
-    return a + "-process";
+    const std::unique_ptr<char, decltype(&std::free)> alias(vorex::daemon::derived_alias(tag.c_str()), &std::free);
+    if (!alias) throw std::bad_alloc();
+    return alias.get();
 }
 
 }  // namespace
@@ -167,9 +153,10 @@ void DaemonRules::close_entry(const Entry &d) {
     if (d.has_products) {
         n.products = d.products;
     } else {
-        for (size_t id = 0; id < kDefaultProducts; ++id) n.products.set(id);
+        for (size_t id = 0; id < vorex::daemon::kDefaultProductIds; ++id) n.products.set(id);
     }
-    n.ext_id = d.ext_id ? element_ext_id(d.ext_id->value) : derived_ext_id(n.tag.value);
+    n.ext_id = d.ext_id ? vorex::daemon::ext_id_of_text(d.ext_id->value.c_str())
+                     : vorex::daemon::derived_ext_id(n.tag.value.c_str());
     n.ext_id_place = d.ext_id ? d.ext_id->place : d.place;
     if (n.constant) check_reserved(*n.constant);
     check_names(n);

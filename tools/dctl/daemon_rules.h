@@ -9,7 +9,7 @@
 
 #include "check_reader.h"
 #include "diagnostics.h"
-#include "rule_support.h"
+#include "element_values.h"
 
 namespace dctl {
 

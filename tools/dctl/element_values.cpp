@@ -1,4 +1,4 @@
-#include "rule_support.h"
+#include "element_values.h"
 
 #include <algorithm>
 

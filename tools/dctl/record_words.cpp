@@ -1,4 +1,4 @@
-#include "daemon_facts.h"
+#include "record_words.h"
 
 #include <cstdio>
 

@@ -19,6 +19,13 @@
 #define VOREX_API __attribute__((visibility("default")))
 #endif
 
+/* No exported function of the library throws; C++ callers see it in the type. */
+#ifdef __cplusplus
+#define VOREX_NOEXCEPT noexcept
+#else
+#define VOREX_NOEXCEPT
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -72,33 +79,33 @@ extern VOREX_API const char *parse_xml_lib_path[4];
    stopped the read; 0 when the file cannot be opened, holds no root element,
    ends or is malformed inside it, nests deeper than 17 levels below the root, or
    a closing tag does not match ("Mismatched close tag %s" to the system log). */
-VOREX_API int32_t dct_parse_xml(const char *path, const char *root_tag, const field_map_t *map);
+VOREX_API int32_t dct_parse_xml(const char *path, const char *root_tag, const field_map_t *map) VOREX_NOEXCEPT;
 
 /* Writes "<prefix><dir>/<file>" into buf (cut to size; a prefix of "/" counts as
    empty); 1 when that path exists, else 0. */
-VOREX_API int32_t dct_find_xml_file(char *buf, size_t size, const char *dir, const char *file);
+VOREX_API int32_t dct_find_xml_file(char *buf, size_t size, const char *dir, const char *file) VOREX_NOEXCEPT;
 
 /* Sets the override directory (entry 2 of parse_xml_lib_path) to a copy of dir and
    returns the copy; null, and no override, without memory. Affects later loads only. */
-VOREX_API const char *dct_set_daemon_control_path(const char *dir);
+VOREX_API const char *dct_set_daemon_control_path(const char *dir) VOREX_NOEXCEPT;
 
 /* Calls the handler of the first row whose mask holds the frame's event and whose
    tag is the frame's; 0 when the frame has no tag or no row matches. */
-VOREX_API int32_t parse_field(elem_frame_t *frame, const field_map_t *map);
+VOREX_API int32_t parse_field(elem_frame_t *frame, const field_map_t *map) VOREX_NOEXCEPT;
 
 /* offset bytes into the nearest user data at or below frame; null when none. */
-VOREX_API void *elp_get_usr_data(elem_frame_t *frame, uint32_t offset);
+VOREX_API void *elp_get_usr_data(elem_frame_t *frame, uint32_t offset) VOREX_NOEXCEPT;
 
 /* Value parsers for closing rows; each returns 0. The string parsers own their
    target fields: they release the text held there before they store a trimmed
    copy of the element's text (an element without text changes nothing). */
-VOREX_API int32_t parse_string(const field_map_t *row, elem_frame_t *frame);  /* char * at offset */
-VOREX_API int32_t parse_gstring(const field_map_t *row, elem_frame_t *frame); /* char * at row->arg */
-VOREX_API int32_t parse_int(const field_map_t *row, elem_frame_t *frame);     /* int32_t, as atoi */
-VOREX_API int32_t parse_flags(const field_map_t *row, elem_frame_t *frame);   /* uint32_t |= row->arg */
+VOREX_API int32_t parse_string(const field_map_t *row, elem_frame_t *frame) VOREX_NOEXCEPT;  /* char * at offset */
+VOREX_API int32_t parse_gstring(const field_map_t *row, elem_frame_t *frame) VOREX_NOEXCEPT; /* char * at row->arg */
+VOREX_API int32_t parse_int(const field_map_t *row, elem_frame_t *frame) VOREX_NOEXCEPT;     /* int32_t, as atoi */
+VOREX_API int32_t parse_flags(const field_map_t *row, elem_frame_t *frame) VOREX_NOEXCEPT;   /* uint32_t |= row->arg */
 
 /* Cuts white space at both ends in place; returns a pointer into text (null for null). */
-VOREX_API char *parse_str_trim(char *text);
+VOREX_API char *parse_str_trim(char *text) VOREX_NOEXCEPT;
 
 /* ---- Daemon record ------------------------------------------------------------- */
 
@@ -189,66 +196,66 @@ typedef struct dct {
 } dct_t;
 
 /* Accessors: a record is required (dct_index alone accepts null and gives 0). */
-VOREX_API int32_t dct_index(const dct_t *d);
-VOREX_API const char *dct_tag(const dct_t *d);
-VOREX_API const char *dct_alias(const dct_t *d);
-VOREX_API const char *dct_exec_name(const dct_t *d);
-VOREX_API const char *dct_name(const dct_t *d);   /* the description */
-VOREX_API const char *dct_help(const dct_t *d);   /* the description as well */
-VOREX_API const char *dct_pid_name(const dct_t *d);
-VOREX_API int32_t dct_ext_id(const dct_t *d);
-VOREX_API const char *dct_binary(const dct_t *d);
-VOREX_API const char *dct_config(const dct_t *d);
-VOREX_API int32_t dct_pid(const dct_t *d);
-VOREX_API int32_t dct_is_fixed_pid(const dct_t *d);
-VOREX_API const char *dct_package(const dct_t *d);
-VOREX_API int32_t dct_tnpport(const dct_t *d);
-VOREX_API const uint8_t *dct_product_mask(const dct_t *d);
-VOREX_API const char *dct_init_args(const dct_t *d);
-VOREX_API const char *dct_dyndb_commit(const dct_t *d);
-VOREX_API const char *dct_propagation_commit(const dct_t *d);
-VOREX_API const char *dct_protocol_mastership(const dct_t *d);
-VOREX_API const char *dct_chassis_mastership(const dct_t *d);
-VOREX_API const char *dct_gres(const dct_t *d);
-VOREX_API const char *dct_commit_check(const dct_t *d);
+VOREX_API int32_t dct_index(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API const char *dct_tag(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API const char *dct_alias(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API const char *dct_exec_name(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API const char *dct_name(const dct_t *d) VOREX_NOEXCEPT;   /* the description */
+VOREX_API const char *dct_help(const dct_t *d) VOREX_NOEXCEPT;   /* the description as well */
+VOREX_API const char *dct_pid_name(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_ext_id(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API const char *dct_binary(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API const char *dct_config(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_pid(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_fixed_pid(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API const char *dct_package(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_tnpport(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API const uint8_t *dct_product_mask(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API const char *dct_init_args(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API const char *dct_dyndb_commit(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API const char *dct_propagation_commit(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API const char *dct_protocol_mastership(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API const char *dct_chassis_mastership(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API const char *dct_gres(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API const char *dct_commit_check(const dct_t *d) VOREX_NOEXCEPT;
 
 /* Flag accessors: 1 when the bit is set, else 0. */
-VOREX_API int32_t dct_is_optional(const dct_t *d);
-VOREX_API int32_t dct_is_checkconf(const dct_t *d);
-VOREX_API int32_t dct_is_noversion(const dct_t *d);
-VOREX_API int32_t dct_is_noxml(const dct_t *d);
-VOREX_API int32_t dct_is_foreign(const dct_t *d);
-VOREX_API int32_t dct_is_run_if_configured(const dct_t *d);
-VOREX_API int32_t dct_is_nohup(const dct_t *d);
-VOREX_API int32_t dct_is_dyndb_commit_ack(const dct_t *d);
-VOREX_API int32_t dct_is_propagation_commit_ack(const dct_t *d);
-VOREX_API int32_t dct_is_mode_protocol_master(const dct_t *d);
-VOREX_API int32_t dct_is_mode_protocol_backup(const dct_t *d);
-VOREX_API int32_t dct_is_mode_linecard_master(const dct_t *d);
-VOREX_API int32_t dct_is_mode_linecard_backup(const dct_t *d);
-VOREX_API int32_t dct_is_mode_chassis_master(const dct_t *d);
-VOREX_API int32_t dct_is_mode_chassis_backup(const dct_t *d);
-VOREX_API int32_t dct_is_mode_all_master(const dct_t *d);
-VOREX_API int32_t dct_is_mode_all_backup(const dct_t *d);
-VOREX_API int32_t dct_is_mode_chassis_fpc(const dct_t *d);
-VOREX_API int32_t dct_is_hide_init(const dct_t *d);
-VOREX_API int32_t dct_is_no_boot_optimization(const dct_t *d);
-VOREX_API int32_t dct_is_role_dcf_root(const dct_t *d);
-VOREX_API int32_t dct_is_role_vdcf_root(const dct_t *d);
-VOREX_API int32_t dct_is_role_rr(const dct_t *d);
-VOREX_API int32_t dct_is_role_l3_root(const dct_t *d);
-VOREX_API int32_t dct_is_role_l2_root(const dct_t *d);
-VOREX_API int32_t dct_is_role_nw_ine_re(const dct_t *d);
-VOREX_API int32_t dct_is_role_svr_ine_re(const dct_t *d);
-VOREX_API int32_t dct_is_role_dbg_re(const dct_t *d);
-VOREX_API int32_t dct_is_role_fabric_chassis(const dct_t *d);
-VOREX_API int32_t dct_is_nopidfile(const dct_t *d);
-VOREX_API int32_t dct_is_mode_present(const dct_t *d);  /* any DCT_F_MODE_MASK bit */
-VOREX_API int32_t dct_is_role_present(const dct_t *d);  /* any DCT_F_ROLE_MASK bit */
+VOREX_API int32_t dct_is_optional(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_checkconf(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_noversion(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_noxml(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_foreign(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_run_if_configured(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_nohup(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_dyndb_commit_ack(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_propagation_commit_ack(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_mode_protocol_master(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_mode_protocol_backup(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_mode_linecard_master(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_mode_linecard_backup(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_mode_chassis_master(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_mode_chassis_backup(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_mode_all_master(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_mode_all_backup(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_mode_chassis_fpc(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_hide_init(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_no_boot_optimization(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_role_dcf_root(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_role_vdcf_root(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_role_rr(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_role_l3_root(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_role_l2_root(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_role_nw_ine_re(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_role_svr_ine_re(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_role_dbg_re(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_role_fabric_chassis(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_nopidfile(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_mode_present(const dct_t *d) VOREX_NOEXCEPT;  /* any DCT_F_MODE_MASK bit */
+VOREX_API int32_t dct_is_role_present(const dct_t *d) VOREX_NOEXCEPT;  /* any DCT_F_ROLE_MASK bit */
 
 /* Writes the record to standard output ("Null dct\n" for null); result: what
    the last printf returned. */
-VOREX_API int dct_print(const dct_t *d);
+VOREX_API int dct_print(const dct_t *d) VOREX_NOEXCEPT;
 
 /* External identifier maps {name, number}, each ended by a row whose name is null. */
 typedef struct ext_id_map {
@@ -260,9 +267,9 @@ extern VOREX_API const ext_id_map_t vorex_ext_id_map[];      /* "EXT_DAE_..." */
 extern VOREX_API const ext_id_map_t vorex_ext_pkg_id_map[];  /* "EXT_PKG_..." */
 
 /* Number of the row named exactly name ("EXT_DAE_" included); 0 when none. */
-VOREX_API int32_t ext_dae_id_from_str(const char *name);
+VOREX_API int32_t ext_dae_id_from_str(const char *name) VOREX_NOEXCEPT;
 /* Number of the row "EXT_PKG_" + package (upper case, "_" for "-"); 0 when none. */
-VOREX_API int32_t ext_pkg_id_from_str(const char *package);
+VOREX_API int32_t ext_pkg_id_from_str(const char *package) VOREX_NOEXCEPT;
 
 /* ---- Daemon table ------------------------------------------------------------------ */
 
@@ -279,38 +286,38 @@ extern VOREX_API const field_map_t daemon_field_map[];
 
 /* Loads the table unless dct_count is not 0; returns 1. Every table-wide query
    calls it first. A load that admits nothing is tried again by the next query. */
-VOREX_API int32_t daemon_control_init(void);
-VOREX_API dct_t *daemon_control_find(const char *name);   /* first tag or alias match */
-VOREX_API dct_t *daemon_control_find_number(int32_t n);   /* null outside 0 .. count-1 */
-VOREX_API int32_t daemon_control_max(void);               /* dct_count */
+VOREX_API int32_t daemon_control_init(void) VOREX_NOEXCEPT;
+VOREX_API dct_t *daemon_control_find(const char *name) VOREX_NOEXCEPT;   /* first tag or alias match */
+VOREX_API dct_t *daemon_control_find_number(int32_t n) VOREX_NOEXCEPT;   /* null outside 0 .. count-1 */
+VOREX_API int32_t daemon_control_max(void) VOREX_NOEXCEPT;               /* dct_count */
 /* Nonzero (the bit's own value) when the running product's bit is set in the
    record's product bitmap. */
-VOREX_API int32_t dct_has_product_support(const dct_t *d);
+VOREX_API int32_t dct_has_product_support(const dct_t *d) VOREX_NOEXCEPT;
 
-VOREX_API int32_t daemon_control_name_to_index(const char *name); /* 0 when none */
-VOREX_API dct_t *daemon_control_find_ext_number(int32_t id);
-VOREX_API int32_t dct_name_cmp(const dct_t *d, const char *name); /* tag or alias */
-VOREX_API int32_t dct_is_dds(const dct_t *d);                    /* tag is "cmdd" */
-VOREX_API int32_t dct_daemon_unsupported(const char *name);
+VOREX_API int32_t daemon_control_name_to_index(const char *name) VOREX_NOEXCEPT; /* 0 when none */
+VOREX_API dct_t *daemon_control_find_ext_number(int32_t id) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_name_cmp(const dct_t *d, const char *name) VOREX_NOEXCEPT; /* tag or alias */
+VOREX_API int32_t dct_is_dds(const dct_t *d) VOREX_NOEXCEPT;                    /* tag is "cmdd" */
+VOREX_API int32_t dct_daemon_unsupported(const char *name) VOREX_NOEXCEPT;
 
 /* Tags of the selected records (bit i: slot i), each followed by a blank, cut to size. */
-VOREX_API void daemon_control_names(const bitmap_t *sel, char *buf, size_t size);
+VOREX_API void daemon_control_names(const bitmap_t *sel, char *buf, size_t size) VOREX_NOEXCEPT;
 /* "DAE_<TAG> " of the selected records, sorted, appended to sb. */
-VOREX_API void daemon_control_store_names_to_sbuf(const bitmap_t *sel, sbuf_t *sb);
-VOREX_API void daemon_control_print_names(const bitmap_t *sel);
+VOREX_API void daemon_control_store_names_to_sbuf(const bitmap_t *sel, sbuf_t *sb) VOREX_NOEXCEPT;
+VOREX_API void daemon_control_print_names(const bitmap_t *sel) VOREX_NOEXCEPT;
 
 /* Whether the daemon may run in the current chassis and mastership state: 0 no. */
-VOREX_API uint8_t dct_allow_peer_daemon(const dct_t *d);
+VOREX_API uint8_t dct_allow_peer_daemon(const dct_t *d) VOREX_NOEXCEPT;
 
 /* Pid-file path and management-socket name (selector 0: from the tag, else from
    the commit-check text). Results live in buffers of the library (or are the
    record's own pid-name text) until the next call of the same function. */
-VOREX_API const char *dct_pidfile(const dct_t *d);
-VOREX_API const char *dct_mgmt_sock_name(const dct_t *d, int32_t selector);
-VOREX_API int32_t dct_is_mgmt_sock_name_url(const char *name); /* contains "://" */
+VOREX_API const char *dct_pidfile(const dct_t *d) VOREX_NOEXCEPT;
+VOREX_API const char *dct_mgmt_sock_name(const dct_t *d, int32_t selector) VOREX_NOEXCEPT;
+VOREX_API int32_t dct_is_mgmt_sock_name_url(const char *name) VOREX_NOEXCEPT; /* contains "://" */
 
 /* Writes each init passthru line as "<prefix><line>;\n". */
-VOREX_API void dct_print_init_passthru(const dct_t *d, FILE *out, const char *prefix);
+VOREX_API void dct_print_init_passthru(const dct_t *d, FILE *out, const char *prefix) VOREX_NOEXCEPT;
 
 /* ---- Permission requirement table ----------------------------------------- */
 
@@ -347,22 +354,22 @@ extern VOREX_API int32_t require_all_control_index;  /* row "all-control", or -1
 
 /* Loads the table unless it is loaded; the queries below do not load it
    (except at the keyword "all"): call this first. */
-VOREX_API void require_init(void);
-VOREX_API int32_t require_max(void);
-VOREX_API const require_entry_t *require_find_number(int32_t n); /* null out of range */
-VOREX_API const char *require_name(int32_t n);
-VOREX_API const char *require_help(int32_t n);
-VOREX_API int32_t require_name_to_index(const char *name);       /* name or alias; -1 */
+VOREX_API void require_init(void) VOREX_NOEXCEPT;
+VOREX_API int32_t require_max(void) VOREX_NOEXCEPT;
+VOREX_API const require_entry_t *require_find_number(int32_t n) VOREX_NOEXCEPT; /* null out of range */
+VOREX_API const char *require_name(int32_t n) VOREX_NOEXCEPT;
+VOREX_API const char *require_help(int32_t n) VOREX_NOEXCEPT;
+VOREX_API int32_t require_name_to_index(const char *name) VOREX_NOEXCEPT;       /* name or alias; -1 */
 /* Names of the mask's rows, each followed by a blank, cut to size. */
-VOREX_API char *require_bits_encode(char *buf, size_t size, uint64_t mask);
+VOREX_API char *require_bits_encode(char *buf, size_t size, uint64_t mask) VOREX_NOEXCEPT;
 /* Names separated by ", \t" to a mask; null on success, else the first unmatched
    name (a library buffer) and *mask unwritten. */
-VOREX_API const char *require_set_permbits(const char *text, uint64_t *mask);
+VOREX_API const char *require_set_permbits(const char *text, uint64_t *mask) VOREX_NOEXCEPT;
 /* Names separated by ", \t\n" to a mask, collecting unmatched names (" a b", a
    library buffer, or null); 1, or 0 without memory (nothing written). */
-VOREX_API int32_t require_get_permbits(const char *text, const char **unmatched, uint64_t *mask);
+VOREX_API int32_t require_get_permbits(const char *text, const char **unmatched, uint64_t *mask) VOREX_NOEXCEPT;
 /* 1 when text converts without an unmatched name and grants every bit of mask. */
-VOREX_API int32_t require_is_set(const char *text, uint64_t mask);
+VOREX_API int32_t require_is_set(const char *text, uint64_t mask) VOREX_NOEXCEPT;
 
 /* ---- Build identification ----------------------------------------------------- */
 

@@ -29,7 +29,8 @@ inline char *joined_text(std::string_view a, std::string_view b) noexcept {
 // One allocation: a NUL-terminated copy of s, or null without memory.
 inline char *dup_text(std::string_view s) noexcept { return joined_text(s, {}); }
 
-// Runs body; any exception becomes the failure value, so none crosses the C edge.
+// The one guard at the C edge: runs body; an exception becomes the failure
+// value (or just ends a body without result), so none crosses into a caller.
 template <class R, class F>
 R guarded(R failure, F &&body) noexcept {
     try {
@@ -40,11 +41,11 @@ R guarded(R failure, F &&body) noexcept {
 }
 
 template <class F>
-void guarded_void(F &&body) noexcept {
-    try {
+void guarded(F &&body) noexcept {
+    (void)guarded(false, [&] {
         body();
-    } catch (...) {
-    }
+        return true;
+    });
 }
 
 }  // namespace vorex

@@ -8,37 +8,34 @@
     X(dct_tnpport,             dc_tnp_port)
 // clang-format on
 
-extern "C" {
-
 #define VOREX_TEXT_ACCESSOR(name, field) \
-    VOREX_API const char *name(const dct_t *d) { return d->field; }
+    const char *name(const dct_t *d) noexcept { return d->field; }
 #include "record_text_fields.inc"
 #undef VOREX_TEXT_ACCESSOR
 
 #define VOREX_NUMBER_ACCESSOR(name, field) \
-    VOREX_API int32_t name(const dct_t *d) { return d->field; }
+    int32_t name(const dct_t *d) noexcept { return d->field; }
 VOREX_NUMBER_ACCESSORS(VOREX_NUMBER_ACCESSOR)
 #undef VOREX_NUMBER_ACCESSOR
 
 #define VOREX_FLAG(element, bit, name) \
-    VOREX_API int32_t name(const dct_t *d) { return (d->dc_flags & (bit)) ? 1 : 0; }
+    int32_t name(const dct_t *d) noexcept { return (d->dc_flags & (bit)) ? 1 : 0; }
 #include "daemon_flags.inc"
 #undef VOREX_FLAG
 
-VOREX_API const uint8_t *dct_product_mask(const dct_t *d) { return d->dc_products; }
+const uint8_t *dct_product_mask(const dct_t *d) noexcept { return d->dc_products; }
 
 // The only accessor that accepts a null record.
-VOREX_API int32_t dct_index(const dct_t *d) { return d ? d->dc_index : 0; }
+int32_t dct_index(const dct_t *d) noexcept { return d ? d->dc_index : 0; }
 
 // Any fixed pid, negative ones included.
-VOREX_API int32_t dct_is_fixed_pid(const dct_t *d) { return d->dc_pid != 0 ? 1 : 0; }
+int32_t dct_is_fixed_pid(const dct_t *d) noexcept { return d->dc_pid != 0 ? 1 : 0; }
 
 // Any bit of the group, not one flag.
-VOREX_API int32_t dct_is_mode_present(const dct_t *d) {
+int32_t dct_is_mode_present(const dct_t *d) noexcept {
     return (d->dc_flags & DCT_F_MODE_MASK) ? 1 : 0;
 }
-VOREX_API int32_t dct_is_role_present(const dct_t *d) {
+int32_t dct_is_role_present(const dct_t *d) noexcept {
     return (d->dc_flags & DCT_F_ROLE_MASK) ? 1 : 0;
 }
 
-}  // extern "C"

@@ -28,7 +28,7 @@ std::vector<dct_t *> *g_open_entries = nullptr;
 
 // Without memory for the note the record is only not released should its file break off.
 void remember_open(dct_t *d) noexcept {
-    vorex::guarded_void([d] {
+    vorex::guarded([d] {
         if (!g_open_entries) g_open_entries = new std::vector<dct_t *>;
         g_open_entries->push_back(d);
     });

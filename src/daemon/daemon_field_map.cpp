@@ -16,8 +16,6 @@ constexpr uint32_t kCloses = ELP_MASK_CLOSE;
 
 }  // namespace
 
-extern "C" {
-
 // clang-format off
 const field_map_t daemon_field_map[] = {
     /* tag                        offset                         mask     handler                  arg                            */
@@ -59,8 +57,6 @@ const field_map_t daemon_field_map[] = {
     { nullptr,                    0,                             0,       nullptr,                 0                              },
 };
 // clang-format on
-
-}  // extern "C"
 
 namespace {
 

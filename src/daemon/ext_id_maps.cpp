@@ -104,8 +104,6 @@ int32_t find_in(const ext_id_map_t *map, const uint32_t (&keys)[N], const char *
 
 }  // namespace
 
-extern "C" {
-
 const ext_id_map_t vorex_ext_id_map[] = {
     {"EXT_DAE_NONE", 0},
 #define VOREX_DAEMON(id, number, tag, package, area) {"EXT_DAE_" #id, number},
@@ -122,13 +120,12 @@ const ext_id_map_t vorex_ext_pkg_id_map[] = {
     {nullptr, 0},
 };
 
-VOREX_API int32_t ext_dae_id_from_str(const char *name) { return find_in(vorex_ext_id_map, kDaemonNameKeys, name); }
+int32_t ext_dae_id_from_str(const char *name) noexcept { return find_in(vorex_ext_id_map, kDaemonNameKeys, name); }
 
-VOREX_API int32_t ext_pkg_id_from_str(const char *package) {
+int32_t ext_pkg_id_from_str(const char *package) noexcept {
     if (!package) return 0;
     char name[kNameSize];
     vorex::daemon::map_spelling(name, sizeof name, "EXT_PKG_", package);
     return find_in(vorex_ext_pkg_id_map, kPackageNameKeys, name);
 }
 
-}  // extern "C"

@@ -130,7 +130,7 @@ int32_t dc_init_passthru_close(const field_map_t *, elem_frame_t *frame) noexcep
 
 }  // namespace vorex::daemon
 
-extern "C" VOREX_API void dct_print_init_passthru(const dct_t *d, FILE *out, const char *prefix) {
+void dct_print_init_passthru(const dct_t *d, FILE *out, const char *prefix) noexcept {
     if (!d || !out) return;
     const char *lead = prefix ? prefix : "";
     // The groups that are left all hold for the running product: pruning saw to that.

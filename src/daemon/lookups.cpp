@@ -14,9 +14,7 @@ bool same_text(const char *text, const char *name) noexcept {
 
 }  // namespace
 
-extern "C" {
-
-VOREX_API dct_t *daemon_control_find(const char *name) {
+dct_t *daemon_control_find(const char *name) noexcept {
     daemon_control_init();
     if (!name) return nullptr;
     // The table is exported and writable: walk only its own slots, past empty ones.
@@ -27,24 +25,24 @@ VOREX_API dct_t *daemon_control_find(const char *name) {
     return nullptr;
 }
 
-VOREX_API dct_t *daemon_control_find_number(int32_t n) {
+dct_t *daemon_control_find_number(int32_t n) noexcept {
     daemon_control_init();
     return n >= 0 && n < vorex::daemon::table_slots() ? dct_table[n] : nullptr;
 }
 
-VOREX_API int32_t daemon_control_max(void) {
+int32_t daemon_control_max(void) noexcept {
     daemon_control_init();
     return dct_count;
 }
 
 // The bit's own value, not folded to 1.
-VOREX_API int32_t dct_has_product_support(const dct_t *d) {
+int32_t dct_has_product_support(const dct_t *d) noexcept {
     if (!d) return 0;
     return static_cast<int32_t>(
         vorex::daemon::product_bit(d->dc_products, product_model_or_base_model()));
 }
 
-VOREX_API int32_t daemon_control_name_to_index(const char *name) {
+int32_t daemon_control_name_to_index(const char *name) noexcept {
     (void)daemon_control_init();
     if (!name) return 0;
     const int32_t slots = vorex::daemon::table_slots();
@@ -55,7 +53,7 @@ VOREX_API int32_t daemon_control_name_to_index(const char *name) {
     return 0;
 }
 
-VOREX_API dct_t *daemon_control_find_ext_number(int32_t id) {
+dct_t *daemon_control_find_ext_number(int32_t id) noexcept {
     (void)daemon_control_init();
     const int32_t slots = vorex::daemon::table_slots();
     for (int32_t i = 0; i < slots; ++i) {
@@ -65,14 +63,14 @@ VOREX_API dct_t *daemon_control_find_ext_number(int32_t id) {
     return nullptr;
 }
 
-VOREX_API int32_t dct_name_cmp(const dct_t *d, const char *name) {
+int32_t dct_name_cmp(const dct_t *d, const char *name) noexcept {
     if (!d || !name) return 0;
     return same_text(d->dc_tag, name) || same_text(d->dc_alias, name);
 }
 
-VOREX_API int32_t dct_is_dds(const dct_t *d) { return d && same_text(d->dc_tag, "cmdd"); }
+int32_t dct_is_dds(const dct_t *d) noexcept { return d && same_text(d->dc_tag, "cmdd"); }
 
-VOREX_API int32_t dct_daemon_unsupported(const char *name) {
+int32_t dct_daemon_unsupported(const char *name) noexcept {
     if (!name) return 0;
     int32_t n = dct_unsupported_count;
     if (n > DCT_TABLE_SIZE) n = DCT_TABLE_SIZE;
@@ -83,4 +81,3 @@ VOREX_API int32_t dct_daemon_unsupported(const char *name) {
     return 0;
 }
 
-}  // extern "C"

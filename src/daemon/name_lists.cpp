@@ -62,9 +62,7 @@ const dct_t *selected(const bitmap_t *sel, int32_t i) noexcept {
 
 }  // namespace
 
-extern "C" {
-
-VOREX_API void daemon_control_names(const bitmap_t *sel, char *buf, size_t size) {
+void daemon_control_names(const bitmap_t *sel, char *buf, size_t size) noexcept {
     if (!buf || size == 0) return;
     (void)daemon_control_init();
     std::memset(buf, 0, size);
@@ -75,7 +73,7 @@ VOREX_API void daemon_control_names(const bitmap_t *sel, char *buf, size_t size)
     }
 }
 
-VOREX_API void daemon_control_store_names_to_sbuf(const bitmap_t *sel, sbuf_t *sb) {
+void daemon_control_store_names_to_sbuf(const bitmap_t *sel, sbuf_t *sb) noexcept {
     (void)daemon_control_init();
     if (!sb) return;
     Entry entries[DCT_TABLE_SIZE] = {};
@@ -96,7 +94,7 @@ VOREX_API void daemon_control_store_names_to_sbuf(const bitmap_t *sel, sbuf_t *s
     for (size_t i = 0; i < count; ++i) sbuf_append(sb, "%s ", entry_name(entries[i], left));
 }
 
-VOREX_API void daemon_control_print_names(const bitmap_t *sel) {
+void daemon_control_print_names(const bitmap_t *sel) noexcept {
     alignas(16) char storage[kPrintStorage];
     sbuf_t *sb = nullptr;
     if (sbuf_init_buf(&sb, storage, sizeof storage) != 0) sb = nullptr;
@@ -106,4 +104,3 @@ VOREX_API void daemon_control_print_names(const bitmap_t *sel) {
     sbuf_cleanup(&sb);
 }
 
-}  // extern "C"

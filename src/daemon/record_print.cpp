@@ -8,7 +8,7 @@ const char *text_or_empty(const char *s) { return s ? s : ""; }
 
 }  // namespace
 
-extern "C" VOREX_API int dct_print(const dct_t *d) {
+int dct_print(const dct_t *d) noexcept {
     if (!d) return std::printf("Null dct\n");
     std::printf("name %s\n", text_or_empty(d->dc_tag));
     std::printf("  alias:%s\n", text_or_empty(d->dc_alias));

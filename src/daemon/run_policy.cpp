@@ -99,9 +99,7 @@ bool holds(const Check &c, uint8_t &result) noexcept {
 
 }  // namespace
 
-extern "C" {
-
-VOREX_API uint8_t dct_allow_peer_daemon(const dct_t *d) {
+uint8_t dct_allow_peer_daemon(const dct_t *d) noexcept {
     // A missing record names no daemon that may run.
     if (!d) return 0;
     const bool moded = dct_is_mode_present(d) != 0;
@@ -115,4 +113,3 @@ VOREX_API uint8_t dct_allow_peer_daemon(const dct_t *d) {
     return 0;
 }
 
-}  // extern "C"

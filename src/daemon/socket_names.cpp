@@ -65,9 +65,7 @@ void write_name(char *buf, const NameForms &forms, const char *binary, const cha
 
 }  // namespace
 
-extern "C" {
-
-VOREX_API const char *dct_pidfile(const dct_t *d) {
+const char *dct_pidfile(const dct_t *d) noexcept {
     if (!d || dct_is_dds(d)) return empty_result(pidfile_buffer);
     // No name is made up for a record without a tag.
     if (!d->dc_tag) return empty_result(pidfile_buffer);
@@ -76,7 +74,7 @@ VOREX_API const char *dct_pidfile(const dct_t *d) {
     return pidfile_buffer;
 }
 
-VOREX_API const char *dct_mgmt_sock_name(const dct_t *d, int32_t selector) {
+const char *dct_mgmt_sock_name(const dct_t *d, int32_t selector) noexcept {
     if (!d || !d->dc_tag) return empty_result(mgmt_name_buffer);
 
     int32_t reply = 0;
@@ -99,8 +97,7 @@ VOREX_API const char *dct_mgmt_sock_name(const dct_t *d, int32_t selector) {
     return mgmt_name_buffer;
 }
 
-VOREX_API int32_t dct_is_mgmt_sock_name_url(const char *name) {
+int32_t dct_is_mgmt_sock_name_url(const char *name) noexcept {
     return name && std::strstr(name, "://") ? 1 : 0;
 }
 
-}  // extern "C"

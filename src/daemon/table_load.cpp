@@ -7,16 +7,12 @@
 #include "daemon/reserved_constants.h"
 #include "vorex/platform/hook.h"
 
-extern "C" {
-
 dct_t *dct_table[DCT_TABLE_SIZE];
 int32_t dct_count;
 char *dct_unsupported_daemons[DCT_TABLE_SIZE];
 int32_t dct_unsupported_count;
 char *dct_default_package;
 char *dct_default_binary_path;
-
-}  // extern "C"
 
 namespace vorex::daemon {
 
@@ -85,9 +81,7 @@ void place_reserved_constants() noexcept {
 
 }  // namespace vorex::daemon
 
-extern "C" {
-
-VOREX_API int32_t daemon_control_init(void) {
+int32_t daemon_control_init(void) noexcept {
     // A hook or product service that asks the table while it loads finds it as
     // far as it is read, instead of starting the load again without end.
     static bool loading = false;
@@ -100,4 +94,3 @@ VOREX_API int32_t daemon_control_init(void) {
     return 1;
 }
 
-}  // extern "C"

@@ -1,12 +1,11 @@
+// The library's entry point: its build record, and the platform hooks set up
+// as it is loaded.
 #include "vorex/daemon_control.h"
 #include "vorex/platform/hook.h"
 #include "vorex_build_id.h"
 
-extern "C" {
-
 const daemon_control_build_t daemon_control_build_info = {VOREX_VERSION, VOREX_REVISION,
                                                           VOREX_BUILD_DATE};
-}
 
 namespace {
 

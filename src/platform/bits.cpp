@@ -19,8 +19,6 @@ unsigned char mask_of(int32_t bit) { return static_cast<unsigned char>(1u << (bi
 
 }  // namespace
 
-extern "C" {
-
 bitmap_t *bitmap_alloc(uint32_t nbits) {
     size_t nbytes = (size_t{nbits} + CHAR_BIT - 1) / CHAR_BIT;
     auto *bm = static_cast<bitmap *>(std::calloc(1, sizeof(bitmap) + nbytes));
@@ -42,4 +40,3 @@ int bitmap_is_set(const bitmap_t *bm, int32_t bit) {
     return in_map(bm, bit) && (bm->bytes[bit / CHAR_BIT] & mask_of(bit)) != 0;
 }
 
-}  // extern "C"

@@ -6,8 +6,6 @@ chassis_state_t g_state{};  // all 0 until set
 
 }  // namespace
 
-extern "C" {
-
 // Each query answers its field of the state: the query's name without its prefix.
 // clang-format off
 #define VOREX_CHASSIS_QUERIES(X)                                   \
@@ -28,8 +26,6 @@ VOREX_CHASSIS_QUERIES(VOREX_CHASSIS_QUERY)
 #undef VOREX_CHASSIS_QUERY
 
 void chassis_state_set(const chassis_state_t *st) { g_state = st ? *st : chassis_state_t{}; }
-
-}  // extern "C"
 
 // Every field has its query and nothing else lives in the state.
 #define VOREX_CHASSIS_COUNT(query, field) +1

@@ -29,11 +29,9 @@ constexpr int32_t kBadCall = -2;
 
 }  // namespace
 
-extern "C" {
+int32_t platform_hooks_init(const char *provider) { return provider ? 0 : kBadCall; }
 
-VOREX_API int32_t platform_hooks_init(const char *provider) { return provider ? 0 : kBadCall; }
-
-VOREX_API int32_t platform_hook_call(const char *name, platform_hook_arg_t *args, int32_t *reply) {
+int32_t platform_hook_call(const char *name, platform_hook_arg_t *args, int32_t *reply) {
     static const platform_hook_arg_t kEnd{};
     if (!name) return kNoHook;
     const Hook *h = find_hook(name);
@@ -41,7 +39,7 @@ VOREX_API int32_t platform_hook_call(const char *name, platform_hook_arg_t *args
     return h->fn(args ? args : &kEnd, reply);
 }
 
-VOREX_API int32_t platform_hook_vcall(const char *name, int32_t count, ...) {
+int32_t platform_hook_vcall(const char *name, int32_t count, ...) {
     // An out-of-range count says nothing about what follows, so nothing is read.
     if (count < 0 || count > PH_VCALL_MAX_ARGS) return kBadCall;
     // The entry after the last stays all zero: the end of the list.
@@ -62,7 +60,7 @@ VOREX_API int32_t platform_hook_vcall(const char *name, int32_t count, ...) {
     return platform_hook_call(name, args, reply);
 }
 
-VOREX_API int32_t platform_hook_register(const char *name, platform_hook_fn fn) {
+int32_t platform_hook_register(const char *name, platform_hook_fn fn) {
     if (!name) return kBadCall;
     return vorex::guarded<int32_t>(kBadCall, [&]() -> int32_t {
         if (!g_hooks) g_hooks = new std::vector<Hook>;
@@ -83,8 +81,7 @@ VOREX_API int32_t platform_hook_register(const char *name, platform_hook_fn fn) 
     });
 }
 
-VOREX_API void platform_hook_clear(void) {
+void platform_hook_clear(void) {
     if (g_hooks) g_hooks->clear();
 }
 
-}  // extern "C"

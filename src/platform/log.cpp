@@ -18,9 +18,7 @@ void cut_line_end(char *message, size_t len) {
 
 }  // namespace
 
-extern "C" {
-
-VOREX_API void logging(int32_t level, const char *fmt, ...) {
+void logging(int32_t level, const char *fmt, ...) {
     if (!fmt) return;
     char local[1024];
     va_list ap, again;
@@ -50,6 +48,5 @@ VOREX_API void logging(int32_t level, const char *fmt, ...) {
     if (message != local) std::free(message);
 }
 
-VOREX_API void logging_set_sink(logging_sink_fn sink) { g_sink = sink ? sink : write_to_stderr; }
+void logging_set_sink(logging_sink_fn sink) { g_sink = sink ? sink : write_to_stderr; }
 
-}  // extern "C"

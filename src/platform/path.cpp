@@ -11,8 +11,6 @@ char *g_prefix = nullptr;  // our copy; null: the root
 
 }  // namespace
 
-extern "C" {
-
 const char *path_kestova_prefix(void) { return g_prefix ? g_prefix : kRootPrefix; }
 
 void path_set_kestova_prefix(const char *prefix) {
@@ -28,4 +26,3 @@ void path_set_kestova_prefix(const char *prefix) {
     g_prefix = copy;
 }
 
-}  // extern "C"

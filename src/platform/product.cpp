@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "c_text.h"
+
 namespace {
 
 // The products of our own system. The id is also the model number. 0, 1 and 179
@@ -69,11 +71,9 @@ char *copy_text(const char *s, std::vector<char *> &owned) {
 
 }  // namespace
 
-extern "C" {
+uint32_t product_model_or_base_model(void) { return g_model; }
 
-VOREX_API uint32_t product_model_or_base_model(void) { return g_model; }
-
-VOREX_API const product_info_t *product_info_by_name_or_desc(const char *name) {
+const product_info_t *product_info_by_name_or_desc(const char *name) {
     if (!name) return nullptr;
     for (size_t i = 0; i < table_size(); ++i) {
         const product_info_t &row = table_row(i);
@@ -82,13 +82,13 @@ VOREX_API const product_info_t *product_info_by_name_or_desc(const char *name) {
     return nullptr;
 }
 
-VOREX_API void product_info_set_model(uint32_t model) { g_model = model; }
+void product_info_set_model(uint32_t model) { g_model = model; }
 
-VOREX_API void product_info_set_table(const product_info_t *rows, size_t n) {
+void product_info_set_table(const product_info_t *rows, size_t n) {
     drop_custom();
     if (!rows || n == 0) return;
     std::vector<char *> texts;
-    try {
+    const bool made = vorex::guarded(false, [&] {
         auto table = std::make_unique<std::vector<product_info_t>>();
         table->reserve(n);
         for (size_t i = 0; i < n; ++i)
@@ -96,14 +96,14 @@ VOREX_API void product_info_set_table(const product_info_t *rows, size_t n) {
         auto owned = std::make_unique<std::vector<char *>>(std::move(texts));
         g_custom = table.release();
         g_custom_texts = owned.release();
-    } catch (...) {
-        // Without memory the built-in table stays in force.
+        return true;
+    });
+    // Without memory the built-in table stays in force.
+    if (!made)
         for (char *t : texts) std::free(t);
-    }
 }
 
-VOREX_API const product_info_t *product_info_at(size_t i) {
+const product_info_t *product_info_at(size_t i) {
     return i < table_size() ? &table_row(i) : nullptr;
 }
 
-}  // extern "C"

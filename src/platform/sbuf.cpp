@@ -49,9 +49,7 @@ bool grow(sbuf *b, size_t need, char **old_heap) {
 
 }  // namespace
 
-extern "C" {
-
-VOREX_API int sbuf_init_buf(sbuf_t **h, char *storage, size_t size) {
+int sbuf_init_buf(sbuf_t **h, char *storage, size_t size) {
     if (!h) return -1;
     sbuf *b = place_in_storage(storage, size);
     if (!b) {
@@ -67,7 +65,7 @@ VOREX_API int sbuf_init_buf(sbuf_t **h, char *storage, size_t size) {
     return 0;
 }
 
-VOREX_API int sbuf_append(sbuf_t *h, const char *fmt, ...) {
+int sbuf_append(sbuf_t *h, const char *fmt, ...) {
     if (!h || !fmt) return -1;
     va_list ap, again;
     va_start(ap, fmt);
@@ -95,9 +93,9 @@ VOREX_API int sbuf_append(sbuf_t *h, const char *fmt, ...) {
     return n;
 }
 
-VOREX_API const char *sbuf_str(sbuf_t *h) { return h && h->cap ? h->text : ""; }
+const char *sbuf_str(sbuf_t *h) { return h && h->cap ? h->text : ""; }
 
-VOREX_API void sbuf_cleanup(sbuf_t **h) {
+void sbuf_cleanup(sbuf_t **h) {
     if (!h || !*h) return;
     sbuf *b = *h;
     std::free(b->heap_text);
@@ -105,4 +103,3 @@ VOREX_API void sbuf_cleanup(sbuf_t **h) {
     *h = nullptr;
 }
 
-}  // extern "C"

@@ -11,9 +11,7 @@ char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - '
 
 }  // namespace
 
-extern "C" {
-
-VOREX_API char *strupper(char *text, int whole) {
+char *strupper(char *text, int whole) {
     if (!text) return nullptr;
     if (!whole) {
         *text = ascii_upper(*text);
@@ -23,13 +21,13 @@ VOREX_API char *strupper(char *text, int whole) {
     return text;
 }
 
-VOREX_API char *strcreplace(char *text, const char *chars, char with) {
+char *strcreplace(char *text, const char *chars, char with) {
     if (!text || !chars || !*chars) return text;
     for (char *p = std::strpbrk(text, chars); p; p = std::strpbrk(p + 1, chars)) *p = with;
     return text;
 }
 
-VOREX_API int snprintf_safe(char *buf, size_t size, const char *fmt, ...) {
+int snprintf_safe(char *buf, size_t size, const char *fmt, ...) {
     if (!buf || size == 0) return 0;
     if (!fmt) {
         buf[0] = '\0';
@@ -48,4 +46,3 @@ VOREX_API int snprintf_safe(char *buf, size_t size, const char *fmt, ...) {
     return static_cast<size_t>(wanted) < size ? wanted : static_cast<int>(size - 1);
 }
 
-}  // extern "C"

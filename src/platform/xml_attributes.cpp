@@ -12,7 +12,7 @@ bool separates(char c) { return c == '=' || byte_class(c) & kSpace; }
 
 }  // namespace
 
-extern "C" int32_t xml_parse_attributes(char **words, int32_t capacity, char *text) {
+int32_t xml_parse_attributes(char **words, int32_t capacity, char *text) {
     if (!words || capacity < 1) return 0;
     int32_t count = 0;
     for (char *p = text; p && count < capacity - 1;) {

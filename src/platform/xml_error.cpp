@@ -1,9 +1,9 @@
 // Why reading stopped, as a code and as fixed text.
 #include "xml_internal.h"
 
-extern "C" int32_t xml_input_error(const fbuf_t *fb) { return fb ? fb->error : XML_ERR_NO_INPUT; }
+int32_t xml_input_error(const fbuf_t *fb) { return fb ? fb->error : XML_ERR_NO_INPUT; }
 
-extern "C" const char *xml_error_text(int32_t code) {
+const char *xml_error_text(int32_t code) {
     // clang-format off
     switch (code) {
         case XML_ERR_NONE: return "no error";

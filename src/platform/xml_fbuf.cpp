@@ -87,7 +87,7 @@ xml_get_method_t current_get_method() noexcept { return g_get_method; }
 
 using namespace vorex::platform::xml;
 
-extern "C" fbuf_t *fbuf_open(const char *path) {
+fbuf_t *fbuf_open(const char *path) {
     if (!path) return nullptr;
     // A fifo that nobody writes to would hold the open (and the caller's load)
     // for ever; without O_NONBLOCK it reads as empty instead. Reads block again.
@@ -112,26 +112,26 @@ extern "C" fbuf_t *fbuf_open(const char *path) {
     return fb;
 }
 
-extern "C" fbuf_t *fbuf_open_mem(const char *data, size_t len) {
+fbuf_t *fbuf_open_mem(const char *data, size_t len) {
     if (!data && len != 0) return nullptr;
     fbuf *fb = allocate(len);
     if (fb && len != 0) std::memcpy(fb->own(), data, len);
     return fb;
 }
 
-extern "C" char *fbuf_get_xml(fbuf_t *fb, size_t *len) {
+char *fbuf_get_xml(fbuf_t *fb, size_t *len) {
     if (!fb) return nullptr;
     if (len) *len = fb->own_len;
     return fb->own();
 }
 
-extern "C" void fbuf_close(fbuf_t *fb) {
+void fbuf_close(fbuf_t *fb) {
     if (!fb) return;
     std::free(fb->pristine);
     std::free(fb);
 }
 
-extern "C" xml_get_method_t xml_set_get_method(xml_get_method_t method) {
+xml_get_method_t xml_set_get_method(xml_get_method_t method) {
     xml_get_method_t before = g_get_method;
     g_get_method = method;
     return before;

@@ -4,14 +4,14 @@
 
 #include "xml_internal.h"
 
-extern "C" int32_t xml_input_track_positions(fbuf_t *fb) {
+int32_t xml_input_track_positions(fbuf_t *fb) {
     if (!fb) return 0;
     if (fb->stage != vorex::platform::xml::Stage::fresh) return fb->pristine ? 1 : 0;
     fb->track = true;
     return 1;
 }
 
-extern "C" int32_t xml_input_position(const fbuf_t *fb, uint32_t *line, uint32_t *column) {
+int32_t xml_input_position(const fbuf_t *fb, uint32_t *line, uint32_t *column) {
     if (!fb || !fb->pristine) return 0;
     size_t at = fb->event_at ? size_t(fb->event_at - fb->input) : 0;
     if (at < fb->counted) {  // asked about an earlier place: count again from the start

@@ -215,8 +215,8 @@ bool next_event(fbuf *fb, bool skim, Event &ev) {
 
 using namespace vorex::platform::xml;
 
-extern "C" int32_t xml_input_match2(fbuf_t *fb, int32_t flags, int32_t *event, char **name,
-                                    char **attrs, int32_t *control, void *reserved) {
+int32_t xml_input_match2(fbuf_t *fb, int32_t flags, int32_t *event, char **name, char **attrs,
+                         int32_t *control, void *reserved) {
     (void)flags;
     (void)reserved;
     if (!fb) return 0;

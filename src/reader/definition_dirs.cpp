@@ -11,16 +11,13 @@ char *g_override = nullptr;
 
 }  // namespace
 
-extern "C" {
-
 // Entry 2 is the override directory, owned by the list; entry 3 always ends it.
 const char *parse_xml_lib_path[4] = {"/usr/lib/dd", "/opt/lib/dd/", nullptr, nullptr};
 
-VOREX_API const char *dct_set_daemon_control_path(const char *dir) {
+const char *dct_set_daemon_control_path(const char *dir) noexcept {
     std::free(g_override);
     g_override = dir ? strdup(dir) : nullptr;
     parse_xml_lib_path[2] = g_override;
     return g_override;
 }
 
-}  // extern "C"

@@ -3,9 +3,7 @@
 #include "reader/frame_stack.h"
 #include "vorex/daemon_control.h"
 
-extern "C" {
-
-VOREX_API int32_t parse_field(elem_frame_t *frame, const field_map_t *map) {
+int32_t parse_field(elem_frame_t *frame, const field_map_t *map) noexcept {
     if (!frame || !frame->tag || !map) return 0;
     const int32_t code = frame->event;
     const uint32_t bit = code >= 0 && code < 32 ? 1u << code : 0;
@@ -19,7 +17,7 @@ VOREX_API int32_t parse_field(elem_frame_t *frame, const field_map_t *map) {
     return 0;
 }
 
-VOREX_API void *elp_get_usr_data(elem_frame_t *frame, uint32_t offset) {
+void *elp_get_usr_data(elem_frame_t *frame, uint32_t offset) noexcept {
     if (!frame) return nullptr;
     // Inside a read the walk is bounded by the stack itself, whatever a handler
     // did to the sentinel; a frame of a caller's own ends at its sentinel.
@@ -31,4 +29,3 @@ VOREX_API void *elp_get_usr_data(elem_frame_t *frame, uint32_t offset) {
     return nullptr;
 }
 
-}  // extern "C"

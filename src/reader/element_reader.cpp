@@ -215,8 +215,7 @@ int32_t read_definition_file(const char *path, const char *root_tag, const RowIn
 
 }  // namespace vorex::reader
 
-extern "C" VOREX_API int32_t dct_parse_xml(const char *path, const char *root_tag,
-                                           const field_map_t *map) {
+int32_t dct_parse_xml(const char *path, const char *root_tag, const field_map_t *map) noexcept {
     if (!path || !root_tag || !map) return 0;
     const vorex::reader::RowIndex rows(map);
     return vorex::reader::read_definition_file(path, root_tag, rows);

@@ -6,8 +6,7 @@
 #include "vorex/daemon_control.h"
 #include "vorex/platform/path.h"
 
-extern "C" VOREX_API int32_t dct_find_xml_file(char *buf, size_t size, const char *dir,
-                                               const char *file) {
+int32_t dct_find_xml_file(char *buf, size_t size, const char *dir, const char *file) noexcept {
     if (!buf || size == 0) return 0;
     const char *prefix = path_kestova_prefix();
     // A system at the root puts nothing in front of the directory.

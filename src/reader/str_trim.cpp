@@ -6,7 +6,7 @@
 using vorex::reader::is_white_space;
 using vorex::reader::skip_white_space;
 
-extern "C" VOREX_API char *parse_str_trim(char *text) {
+char *parse_str_trim(char *text) noexcept {
     if (!text) return nullptr;
     char *p = skip_white_space(text);
     const size_t len = std::strlen(p);

@@ -26,23 +26,21 @@ void store_text(char **target, char *text) noexcept {
 
 }  // namespace
 
-extern "C" {
-
-VOREX_API int32_t parse_string(const field_map_t *row, elem_frame_t *frame) {
+int32_t parse_string(const field_map_t *row, elem_frame_t *frame) noexcept {
     if (!row || !frame || !frame->text) return 0;
     auto *target = static_cast<char **>(elp_get_usr_data(frame, row->offset));
     if (target) store_text(target, frame->text);
     return 0;
 }
 
-VOREX_API int32_t parse_gstring(const field_map_t *row, elem_frame_t *frame) {
+int32_t parse_gstring(const field_map_t *row, elem_frame_t *frame) noexcept {
     if (!row || !frame) return 0;
     auto *target = reinterpret_cast<char **>(row->arg);
     if (frame->text && target) store_text(target, frame->text);
     return 0;
 }
 
-VOREX_API int32_t parse_int(const field_map_t *row, elem_frame_t *frame) {
+int32_t parse_int(const field_map_t *row, elem_frame_t *frame) noexcept {
     if (!row || !frame || !frame->text) return 0;
     auto *target = static_cast<int32_t *>(elp_get_usr_data(frame, row->offset));
     if (!target) return 0;
@@ -50,11 +48,10 @@ VOREX_API int32_t parse_int(const field_map_t *row, elem_frame_t *frame) {
     return 0;
 }
 
-VOREX_API int32_t parse_flags(const field_map_t *row, elem_frame_t *frame) {
+int32_t parse_flags(const field_map_t *row, elem_frame_t *frame) noexcept {
     if (!row || !frame) return 0;
     auto *target = static_cast<uint32_t *>(elp_get_usr_data(frame, row->offset));
     if (target) *target |= static_cast<uint32_t>(row->arg);
     return 0;
 }
 
-}  // extern "C"

@@ -2,7 +2,7 @@
 #include "require/row_queries.h"
 #include "vorex/daemon_control.h"
 
-char *require_bits_encode(char *buf, size_t size, uint64_t mask) {
+char *require_bits_encode(char *buf, size_t size, uint64_t mask) noexcept {
     if (!buf || size == 0) return buf;
     // Always a text, the empty one when the mask names no loaded row.
     vorex::BoundedText text(buf, size);

@@ -35,7 +35,7 @@ bool name_bits(std::string_view name, uint64_t &mask) {
 using namespace vorex::require;
 using vorex::BoundedText;
 
-const char *require_set_permbits(const char *text, uint64_t *mask) {
+const char *require_set_permbits(const char *text, uint64_t *mask) noexcept {
     uint64_t bits = 0;
     bool matched = true;
     for_each_name(text ? text : "", kSetSeparators, [&](std::string_view name) {
@@ -49,7 +49,7 @@ const char *require_set_permbits(const char *text, uint64_t *mask) {
     return nullptr;
 }
 
-int32_t require_get_permbits(const char *text, const char **unmatched, uint64_t *mask) {
+int32_t require_get_permbits(const char *text, const char **unmatched, uint64_t *mask) noexcept {
     uint64_t bits = 0;
     BoundedText names(unmatched_names, sizeof unmatched_names);
     for_each_name(text ? text : "", kGetSeparators, [&](std::string_view name) {
@@ -64,7 +64,7 @@ int32_t require_get_permbits(const char *text, const char **unmatched, uint64_t 
     return 1;
 }
 
-int32_t require_is_set(const char *text, uint64_t mask) {
+int32_t require_is_set(const char *text, uint64_t mask) noexcept {
     if (!text) return 0;
     uint64_t granted = 0;
     if (require_set_permbits(text, &granted)) return 0;

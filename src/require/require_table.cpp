@@ -74,7 +74,7 @@ void gather_aggregates() {
 
 }  // namespace
 
-void require_init(void) {
+void require_init(void) noexcept {
     if (require_count != 0 || load_in_progress) return;
     load_in_progress = true;
     // Zeroed, not released: each file read leaves the rows past the last one

@@ -26,21 +26,21 @@ int32_t find_row(std::string_view name) noexcept {
 
 }  // namespace vorex::require
 
-int32_t require_max(void) { return require_count; }
+int32_t require_max(void) noexcept { return require_count; }
 
-const require_entry_t *require_find_number(int32_t n) { return vorex::require::loaded_row(n); }
+const require_entry_t *require_find_number(int32_t n) noexcept { return vorex::require::loaded_row(n); }
 
-const char *require_name(int32_t n) {
+const char *require_name(int32_t n) noexcept {
     const require_entry_t *row = vorex::require::loaded_row(n);
     return row ? row->name : nullptr;
 }
 
-const char *require_help(int32_t n) {
+const char *require_help(int32_t n) noexcept {
     const require_entry_t *row = vorex::require::loaded_row(n);
     return row ? row->help : nullptr;
 }
 
-int32_t require_name_to_index(const char *name) {
+int32_t require_name_to_index(const char *name) noexcept {
     if (!name) return -1;
     return vorex::require::find_row(name);
 }

@@ -1,5 +1,6 @@
 // Lookups on the loaded tables of the default tree, loaded in this process.
-// The scans are linear by contract; these figures show what that costs.
+// Every lookup walks its table from the first row, in table order (the first
+// match wins); these figures show what that costs.
 #include <string>
 
 #include <benchmark/benchmark.h>

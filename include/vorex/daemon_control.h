@@ -366,7 +366,7 @@ VOREX_API char *require_bits_encode(char *buf, size_t size, uint64_t mask) VOREX
    name (a library buffer) and *mask unwritten. */
 VOREX_API const char *require_set_permbits(const char *text, uint64_t *mask) VOREX_NOEXCEPT;
 /* Names separated by ", \t\n" to a mask, collecting unmatched names (" a b", a
-   library buffer, or null); 1, or 0 without memory (nothing written). */
+   library buffer, or null); always 1, *mask written when mask is not null. */
 VOREX_API int32_t require_get_permbits(const char *text, const char **unmatched, uint64_t *mask) VOREX_NOEXCEPT;
 /* 1 when text converts without an unmatched name and grants every bit of mask. */
 VOREX_API int32_t require_is_set(const char *text, uint64_t mask) VOREX_NOEXCEPT;

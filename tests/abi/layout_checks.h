@@ -1,5 +1,5 @@
-/* The public types and constants, checked field by field against the interface
-   contract. Included by a C11 and a C++20 program, so it is written in the
+/* The public types and constants, checked field by field against the layout
+   and values that callers compiled against the headers rely on. Included by a C11 and a C++20 program, so it is written in the
    language both share. */
 #ifndef VOREX_TEST_LAYOUT_CHECKS_H
 #define VOREX_TEST_LAYOUT_CHECKS_H
@@ -31,7 +31,7 @@
 #define VX_IS_A(expr, type) _Generic((expr), type : 1, default : 0)
 #endif
 
-/* A function with exactly the contract's prototype. C++ converts no function
+/* A function with exactly the published prototype. C++ converts no function
    pointer into another of a different type, and decltype would drop the format
    attributes with a warning. */
 #ifdef __cplusplus
@@ -43,7 +43,7 @@
 #define VX_ROUND_UP(n, a) (((n) + (a)-1) / (a) * (a))
 #define VX_END(T, f) (offsetof(T, f) + sizeof(((T *)0)->f))
 
-/* A field of the given type where the contract puts it: first, or right after
+/* A field of the given type where callers expect it: first, or right after
    the field before it with only alignment padding in between. */
 #define VX_FIRST(T, f, type)                                                  \
     VX_ASSERT(offsetof(T, f) == 0, #T " begins with " #f);                    \
@@ -147,7 +147,7 @@ VX_NEXT (daemon_control_build_t, version,         revision, const char *);
 VX_NEXT (daemon_control_build_t, revision,        date,     const char *);
 VX_LAST (daemon_control_build_t, date);
 
-/* The struct tags that the contract names are the typedefs' own. */
+/* The published struct tags are the typedefs' own. */
 #define VX_TAG(tag, type) VX_ASSERT(sizeof(struct tag) == sizeof(type), "struct " #tag " is " #type)
 VX_TAG(field_map, field_map_t);
 VX_TAG(elem_frame, elem_frame_t);
@@ -161,7 +161,7 @@ VX_TAG(product_info, product_info_t);
 VX_TAG(chassis_state, chassis_state_t);
 VX_TAG(daemon_control_build, daemon_control_build_t);
 
-/* Prototypes of the interface contract. */
+/* The published prototypes. */
 VX_PROTO(dct_parse_xml,                 int32_t,              (const char *, const char *, const field_map_t *));
 VX_PROTO(dct_find_xml_file,             int32_t,              (char *, size_t, const char *, const char *));
 VX_PROTO(dct_set_daemon_control_path,   const char *,         (const char *));

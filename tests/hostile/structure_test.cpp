@@ -199,7 +199,7 @@ TEST(HostileStructure, PermissionEntriesInHostileShapes) {
                 rows += text(require_table[i].name) + "|" + text(require_table[i].help) + "|" +
                         std::to_string(require_table[i].flags) + ";";
             EXPECT_EQ(rows, c.rows);
-            // The long names still fit the conversions' buffers as the contract cuts them.
+            // The long names are cut to the conversions' buffers: the text ends inside it.
             char buf[64];
             require_bits_encode(buf, sizeof buf, ~uint64_t(0));
             EXPECT_LT(std::strlen(buf), sizeof buf);

@@ -1,5 +1,7 @@
 // The rules of dctl check: what the library would silently drop, refuse or
-// get wrong in a set of definition files, read in the order the loaders read them.
+// get wrong in a set of definition files. Files are checked in the order they
+// are handed in (one table across them, as in a load); dctl check hands in a
+// tree or a directory in the loaders' own order, files named one by one as named.
 #pragma once
 
 #include <memory>

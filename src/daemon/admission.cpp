@@ -4,13 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bounded_text.h"
+#include "c_text.h"
 #include "daemon/admission_rules.h"
 #include "daemon/product_list.h"
 #include "daemon/records.h"
-#include "bounded_text.h"
-#include "c_text.h"
 #include "vorex/platform/product.h"
-#include "vorex/platform/strutil.h"
 
 namespace vorex::daemon {
 

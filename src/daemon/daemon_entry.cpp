@@ -6,12 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#include "c_text.h"
 #include "daemon/admission.h"
 #include "daemon/admission_rules.h"
 #include "daemon/product_list.h"
 #include "daemon/records.h"
-#include "c_text.h"
-#include "vorex/platform/product.h"
 #include "vorex/platform/xml.h"
 
 namespace vorex::daemon {

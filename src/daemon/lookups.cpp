@@ -1,15 +1,20 @@
 // The lookups of the daemon table: by name, number, external id, product.
 #include <cstring>
 
+#include "daemon/product_list.h"
 #include "daemon/table_slots.h"
 #include "vorex/daemon_control.h"
 #include "vorex/platform/product.h"
-#include "daemon/product_list.h"
 
 namespace {
 
 bool same_text(const char *text, const char *name) noexcept {
     return text && std::strcmp(text, name) == 0;
+}
+
+// The match of dct_name_cmp; daemon_control_find makes it without the call.
+bool names_daemon(const dct_t *d, const char *name) noexcept {
+    return d && (same_text(d->dc_tag, name) || same_text(d->dc_alias, name));
 }
 
 }  // namespace
@@ -20,7 +25,7 @@ dct_t *daemon_control_find(const char *name) noexcept {
     // The table is exported and writable: walk only its own slots, past empty ones.
     const int32_t slots = vorex::daemon::table_slots();
     for (int32_t i = 0; i < slots; ++i) {
-        if (dct_name_cmp(dct_table[i], name)) return dct_table[i];
+        if (names_daemon(dct_table[i], name)) return dct_table[i];
     }
     return nullptr;
 }
@@ -64,8 +69,7 @@ dct_t *daemon_control_find_ext_number(int32_t id) noexcept {
 }
 
 int32_t dct_name_cmp(const dct_t *d, const char *name) noexcept {
-    if (!d || !name) return 0;
-    return same_text(d->dc_tag, name) || same_text(d->dc_alias, name);
+    return name && names_daemon(d, name) ? 1 : 0;
 }
 
 int32_t dct_is_dds(const dct_t *d) noexcept { return d && same_text(d->dc_tag, "cmdd"); }

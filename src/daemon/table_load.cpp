@@ -1,10 +1,12 @@
+// The daemon table and its load: every definition file read into it, then the
+// records of the reserved constants moved to their fixed slots.
 #include <cstdlib>
 #include <cstring>
 
 #include "daemon/entry_handlers.h"
+#include "daemon/reserved_constants.h"
 #include "reader/definition_read.h"
 #include "reader/definition_walk.h"
-#include "daemon/reserved_constants.h"
 #include "vorex/platform/hook.h"
 
 dct_t *dct_table[DCT_TABLE_SIZE];

@@ -91,7 +91,8 @@ TEST(FormatPage, DescribesEveryElementOfTheFieldMapsAndNothingElse) {
     for (const Section &s : kSections) {
         SCOPED_TRACE(s.heading);
         ASSERT_TRUE(sections.count(s.heading)) << "the page has no section " << s.heading;
-        std::set<std::string> known = map_tags(s.map), described = keys(entries(sections[s.heading]));
+        std::set<std::string> known = map_tags(s.map),
+                              described = keys(entries(sections[s.heading]));
         known.insert(s.root);
         EXPECT_EQ(difference(known, described), "") << "elements the page does not describe";
         EXPECT_EQ(difference(described, known), "") << "elements the library does not read";
@@ -107,7 +108,8 @@ TEST(FormatPage, EachFlagEntryNamesItsBit) {
         char bit[16];
         std::snprintf(bit, sizeof bit, "0x%08x", unsigned(row->arg));
         EXPECT_NE(daemon[row->tag].find(bit), std::string::npos)
-            << "<" << row->tag << "> sets " << bit << "; the page says:\n" << daemon[row->tag];
+            << "<" << row->tag << "> sets " << bit << "; the page says:\n"
+            << daemon[row->tag];
     }
     EXPECT_GT(flags, 0) << "no row of the map uses parse_flags";
 }

@@ -11,6 +11,7 @@ struct Options {
     std::string dir;    // --dir; empty: no override directory
     std::string model;  // --model NUMBER|NAME; empty: the product as it is
     std::string state;  // --state key=value,...
+
     std::string complete;  // hidden --complete KIND: words for shell completion
     bool json = false;
     bool unsupported = false;

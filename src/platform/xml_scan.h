@@ -16,20 +16,19 @@ namespace vorex::platform::xml {
 
 #if defined(__SSE2__)
 // Bit i set: byte i of v continues a name (kName: letters, digits, "-._:" and
-// the bytes 0x80-0xFF of UTF-8).
+// the bytes 0x80-0xFF of UTF-8). Signed compares: the bytes 0x80-0xFF are
+// negative and fall outside every range, so their sign bits are taken apart.
 inline unsigned name_bytes(__m128i v) {
-    const __m128i high = _mm_cmplt_epi8(v, _mm_setzero_si128());  // 0x80-0xFF are negative
-    const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));   // 'A'-'Z' onto 'a'-'z'
+    // v | 0x20 puts 'A'-'Z' onto 'a'-'z'; no other byte lands there.
+    const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
     const __m128i alpha = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
                                         _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
-    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
-                                        _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
-    const __m128i punct = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')),
-                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('.'))),
-                                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')),
-                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8(':'))));
-    const __m128i any = _mm_or_si128(_mm_or_si128(high, alpha), _mm_or_si128(digit, punct));
-    return unsigned(_mm_movemask_epi8(any));
+    // '-' '.' '/' '0'-'9' ':' but '/'.
+    const __m128i run = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')),
+                                         _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('-' - 1)),
+                                                       _mm_cmplt_epi8(v, _mm_set1_epi8(':' + 1))));
+    const __m128i any = _mm_or_si128(_mm_or_si128(alpha, run), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+    return unsigned(_mm_movemask_epi8(any) | _mm_movemask_epi8(v));
 }
 #endif
 

@@ -239,11 +239,13 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
 // False with the handle untouched otherwise, for next_event. Kept small, so
 // that the common call keeps to few registers.
 [[gnu::always_inline]] inline bool next_plain_event(fbuf *fb, bool skim, Event &ev) {
+    // A tag is pending only while the handle reads.
     if (fb->tag_pending) return read_plain_tag(fb, ev);
+    if (fb->stage != Stage::reading || skim) return false;
     char *start = fb->cur;
-    if (skim || start == fb->end) return false;
+    // At the end, p is the sentinel: no '<'.
     char *p = const_cast<char *>(find_content_stop<true>(start, fb->end));
-    if (p == fb->end || *p != '<' || p[1] == '?' || p[1] == '!') return false;
+    if (*p != '<' || p[1] == '?' || p[1] == '!') return false;
     fb->tag_at = p;
     fb->cur = p + 1;
     fb->tag_pending = true;
@@ -262,22 +264,37 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
 
 using namespace vorex::platform::xml;
 
-extern "C" int32_t xml_input_match2(fbuf_t *fb, int32_t flags, int32_t *event, char **name,
-                                    char **attrs, int32_t *control, void *reserved) {
-    (void)flags;
-    (void)reserved;
+namespace {
+
+// Every call that the plain path does not take: the start of the input, the
+// end of it, failures, skimmed content and the general readers.
+[[gnu::noinline]] int32_t match_in_general(fbuf_t *fb, int32_t, int32_t *event, char **name, char **attrs,
+                                           int32_t *control, void *) {
     if (!fb) return 0;
-    const bool skim = control && *control == 1;
-    Event ev;
-    if (fb->stage != Stage::reading || !next_plain_event(fb, skim, ev)) [[unlikely]] {
-        if (fb->stage == Stage::fresh && !take_input(fb)) return 0;
-        if (fb->stage != Stage::reading) return 0;
-        ev = Event{};
-        if (!next_event(fb, skim, ev)) return 0;
-    }
+    if (fb->stage == Stage::fresh && !take_input(fb)) return 0;
+    if (fb->stage != Stage::reading) return 0;
+    Event ev{};
+    if (!next_event(fb, control && *control == 1, ev)) return 0;
     if (event) *event = ev.code;
     if (name) *name = ev.name;
     if (attrs) *attrs = ev.attrs;
     if (control) *control = 0;
     return 1;
+}
+
+}  // namespace
+
+// The plain path calls nothing, so the common call needs no frame of its own;
+// everything else goes on to match_in_general.
+extern "C" int32_t xml_input_match2(fbuf_t *fb, int32_t flags, int32_t *event, char **name,
+                                    char **attrs, int32_t *control, void *reserved) {
+    Event ev;
+    if (fb && next_plain_event(fb, control && *control == 1, ev)) [[likely]] {
+        if (event) *event = ev.code;
+        if (name) *name = ev.name;
+        if (attrs) *attrs = ev.attrs;
+        if (control) *control = 0;
+        return 1;
+    }
+    return match_in_general(fb, flags, event, name, attrs, control, reserved);
 }

@@ -34,14 +34,6 @@ struct fbuf {
     bool has_cr;       // the input holds '\r', so texts need line-end folding
     bool track;        // positions were asked for
 
-    // Bit masks of the 64 bytes of input at block (at a multiple of 64 from
-    // input, wholly inside it): bit i of stops set when byte i is '<', '&' or
-    // '\r', of others when it does not continue a name. The tokenizer writes
-    // only behind cur, so the bits at and after cur hold.
-    const char *block;
-    uint64_t stops;
-    uint64_t others;
-
     // Positions: a copy of the input as it was, since the buffer is changed
     // in place; newlines are counted forward from the last answer.
     char *pristine;

@@ -209,53 +209,6 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
     }
 }
 
-// The masks of the block that holds p, made when p enters it; null when the
-// block would pass the end of the input.
-[[gnu::always_inline]] inline const char *block_of(fbuf *fb, const char *p) {
-#if defined(__SSE2__)
-    const char *block = fb->input + (size_t(p - fb->input) & ~size_t(63));
-    if (block == fb->block) [[likely]] return block;
-    if (fb->end - block < 64) return nullptr;
-    const __m128i lt = _mm_set1_epi8('<');
-    const __m128i amp = _mm_set1_epi8('&');
-    const __m128i cr = _mm_set1_epi8('\r');
-    uint64_t stops = 0, names = 0;
-    for (int i = 0; i < 4; ++i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block) + i);
-        const __m128i hit =
-            _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, cr)));
-        stops |= uint64_t(unsigned(_mm_movemask_epi8(hit))) << (16 * i);
-        names |= uint64_t(name_bytes(v)) << (16 * i);
-    }
-    fb->block = block;
-    fb->stops = stops;
-    fb->others = ~names;
-    return block;
-#else
-    (void)fb;
-    (void)p;
-    return nullptr;
-#endif
-}
-
-// The first '<', '&' or '\r' at or after p; the sentinel when none.
-[[gnu::always_inline]] inline char *find_stop(fbuf *fb, char *p) {
-    if (const char *block = block_of(fb, p)) {
-        const uint64_t bits = fb->stops >> (p - block);
-        if (bits) return p + __builtin_ctzll(bits);
-    }
-    return const_cast<char *>(find_content_stop<true>(p, fb->end));
-}
-
-// The first byte at or after p that does not continue a name.
-[[gnu::always_inline]] inline char *skip_name(fbuf *fb, char *p) {
-    if (const char *block = block_of(fb, p)) {
-        const uint64_t bits = fb->others >> (p - block);
-        if (bits) return p + __builtin_ctzll(bits);
-    }
-    return skip_name_bytes(p, fb->end);
-}
-
 // The shapes nearly every tag has, "<name>", "</name>" and "<name/>"; any
 // other tag is left to read_tag, untouched.
 [[gnu::always_inline]] inline bool read_plain_tag(fbuf *fb, Event &ev) {
@@ -263,7 +216,7 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
     const bool close = *p == '/';
     char *name = p + close;
     if (!(byte_class(*name) & kNameStart)) return false;
-    char *end = skip_name(fb, name + 1);
+    char *end = skip_name_bytes(name + 1, fb->end);
     if (*end == '>') {
         ev.code = close ? XML_EV_CLOSE : XML_EV_OPEN;
         fb->cur = end + 1;
@@ -291,7 +244,7 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
     if (fb->stage != Stage::reading || skim) return false;
     char *start = fb->cur;
     // At the end, p is the sentinel: no '<'.
-    char *p = find_stop(fb, start);
+    char *p = const_cast<char *>(find_content_stop<true>(start, fb->end));
     if (*p != '<' || p[1] == '?' || p[1] == '!') return false;
     fb->tag_at = p;
     fb->cur = p + 1;

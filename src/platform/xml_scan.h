@@ -73,4 +73,28 @@ inline const char *find_content_stop(const char *p, const char *end) {
     return p;
 }
 
+// The first '<' in [p, end), end when there is none; inline, unlike memchr,
+// for the tokenizer's plain path, which calls nothing.
+inline const char *find_lt(const char *p, const char *end) {
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8('<');
+    auto hits = [&](const char *at) {
+        return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), lt)));
+    };
+    // 32 bytes a turn: a skimmed run (text, tag and text) is mostly shorter,
+    // so the loop seldom turns.
+    while (end - p >= 32) {
+        const unsigned bits = hits(p) | hits(p + 16) << 16;
+        if (bits) return p + __builtin_ctz(bits);
+        p += 32;
+    }
+    if (end - p >= 16) {
+        if (const unsigned bits = hits(p)) return p + __builtin_ctz(bits);
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '<') ++p;
+    return p;
+}
+
 }  // namespace vorex::platform::xml

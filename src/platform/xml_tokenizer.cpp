@@ -235,21 +235,22 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
 }
 
 // The next event when it is a plain tag or a text without references, line
-// ends to fold or markup other than the tag after it: nearly every event.
+// ends to fold or markup other than the tag after it (when skimming, the plain
+// tag after any text): nearly every event.
 // False with the handle untouched otherwise, for next_event. Kept small, so
 // that the common call keeps to few registers.
 [[gnu::always_inline]] inline bool next_plain_event(fbuf *fb, bool skim, Event &ev) {
     // A tag is pending only while the handle reads.
     if (fb->tag_pending) return read_plain_tag(fb, ev);
-    if (fb->stage != Stage::reading || skim) return false;
+    if (fb->stage != Stage::reading) return false;
     char *start = fb->cur;
-    // At the end, p is the sentinel: no '<'.
-    char *p = const_cast<char *>(find_content_stop<true>(start, fb->end));
+    // Skimming looks only for the '<'. At the end, p is the sentinel: no '<'.
+    char *p = const_cast<char *>(skim ? find_lt(start, fb->end) : find_content_stop<true>(start, fb->end));
     if (*p != '<' || p[1] == '?' || p[1] == '!') return false;
     fb->tag_at = p;
     fb->cur = p + 1;
     fb->tag_pending = true;
-    if (p == start) return read_plain_tag(fb, ev);
+    if (skim || p == start) return read_plain_tag(fb, ev);
     *p = '\0';  // over the '<' of the tag that follows, kept in tag_at
     ev.code = XML_EV_TEXT;
     ev.name = start;

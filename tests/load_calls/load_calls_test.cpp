@@ -329,7 +329,9 @@ TEST(LoadCalls, ColdLoadOfAnEdgeTreeAsksThePlatformAsRecorded) {
     std::vector<std::string> calls;
     {
         Unprivileged as_nobody;
-        ASSERT_TRUE(as_nobody.ok());
+        // Without an id of its own to take (an id map of a container), root
+        // would read the unreadable entries: the recorded calls would not hold.
+        if (!as_nobody.ok()) GTEST_SKIP() << "runs as root and cannot take the id 65534";
         g_root = &root;
         g_calls = &calls;
         daemon_control_init();

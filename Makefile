@@ -1,5 +1,5 @@
 # Entry points for people and CI. Everything goes through CMake presets.
-.PHONY: all deps test-deps build asan demo test test-default test-asan test-valgrind install package package-test bench fuzz clean
+.PHONY: all deps test-deps build asan demo test test-default test-asan test-valgrind install package package-test bench bench-instructions fuzz clean
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
@@ -58,6 +58,11 @@ package-test: package
 
 bench: build
 	@scripts/bench.sh build/default
+
+# Instructions of one cold load beside expat's single reading (callgrind);
+# per-function lists in build/default/bench-instructions/.
+bench-instructions: build
+	@scripts/bench-instructions.sh build/default
 
 fuzz: test-deps
 	cmake --preset fuzz >/dev/null

@@ -67,6 +67,10 @@ END {
     what = sprintf("cold load of both tables, %d files", files)
     line(what, sprintf("%.0f", med(lo, "real_time")), "us", "expat", sprintf("%.0f", med(le, "real_time")), 0)
     line(what, sprintf("%.0f", med(lo, "real_time")), "us", "expat, files read twice", sprintf("%.0f", med(l2, "real_time")), 0)
+    # The target is stated this way round: the time of our load over that of expat reading once.
+    if (med(le, "real_time") > 0)
+        line("cold load, time over expat reading once", sprintf("%.2f", med(lo, "real_time") / med(le, "real_time")), "",
+             "", "", 0)
     line("allocations per element, cold load", sprintf("%.2f", med(lo, "allocs_per_element")), "",
          "expat", sprintf("%.2f", med(le, "allocs_per_element")), 0)
     line("bytes allocated per element, cold load", sprintf("%.0f", med(lo, "bytes_per_element")), "B",

@@ -16,20 +16,19 @@ namespace vorex::platform::xml {
 
 #if defined(__SSE2__)
 // Bit i set: byte i of v continues a name (kName: letters, digits, "-._:" and
-// the bytes 0x80-0xFF of UTF-8).
+// the bytes 0x80-0xFF of UTF-8). Signed compares: the bytes 0x80-0xFF are
+// negative and fall outside every range, so their sign bits are taken apart.
 inline unsigned name_bytes(__m128i v) {
-    const __m128i high = _mm_cmplt_epi8(v, _mm_setzero_si128());  // 0x80-0xFF are negative
-    const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));   // 'A'-'Z' onto 'a'-'z'
+    // v | 0x20 puts 'A'-'Z' onto 'a'-'z'; no other byte lands there.
+    const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
     const __m128i alpha = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
                                         _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
-    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
-                                        _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
-    const __m128i punct = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')),
-                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('.'))),
-                                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')),
-                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8(':'))));
-    const __m128i any = _mm_or_si128(_mm_or_si128(high, alpha), _mm_or_si128(digit, punct));
-    return unsigned(_mm_movemask_epi8(any));
+    // '-' '.' '/' '0'-'9' ':' but '/'.
+    const __m128i run = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')),
+                                         _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('-' - 1)),
+                                                       _mm_cmplt_epi8(v, _mm_set1_epi8(':' + 1))));
+    const __m128i any = _mm_or_si128(_mm_or_si128(alpha, run), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+    return unsigned(_mm_movemask_epi8(any) | _mm_movemask_epi8(v));
 }
 #endif
 
@@ -71,6 +70,30 @@ inline const char *find_content_stop(const char *p, const char *end) {
     }
 #endif
     while (p < end && !(byte_class(*p) & (kMarkup | kTextStop))) ++p;
+    return p;
+}
+
+// The first '<' in [p, end), end when there is none; inline, unlike memchr,
+// for the tokenizer's plain path, which calls nothing.
+inline const char *find_lt(const char *p, const char *end) {
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8('<');
+    auto hits = [&](const char *at) {
+        return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), lt)));
+    };
+    // 32 bytes a turn: a skimmed run (text, tag and text) is mostly shorter,
+    // so the loop seldom turns.
+    while (end - p >= 32) {
+        const unsigned bits = hits(p) | hits(p + 16) << 16;
+        if (bits) return p + __builtin_ctz(bits);
+        p += 32;
+    }
+    if (end - p >= 16) {
+        if (const unsigned bits = hits(p)) return p + __builtin_ctz(bits);
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '<') ++p;
     return p;
 }
 

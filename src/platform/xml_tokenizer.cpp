@@ -189,7 +189,7 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
     return true;
 }
 
-bool next_event(fbuf *fb, bool skim, Event &ev) {
+[[gnu::noinline]] bool next_event(fbuf *fb, bool skim, Event &ev) {
     for (;;) {
         if (fb->tag_pending) {
             fb->tag_pending = false;
@@ -209,16 +209,68 @@ bool next_event(fbuf *fb, bool skim, Event &ev) {
     }
 }
 
+// The shapes nearly every tag has, "<name>", "</name>" and "<name/>"; any
+// other tag is left to read_tag, untouched.
+[[gnu::always_inline]] inline bool read_plain_tag(fbuf *fb, Event &ev) {
+    char *p = fb->cur;
+    const bool close = *p == '/';
+    char *name = p + close;
+    if (!(byte_class(*name) & kNameStart)) return false;
+    char *end = skip_name_bytes(name + 1, fb->end);
+    if (*end == '>') {
+        ev.code = close ? XML_EV_CLOSE : XML_EV_OPEN;
+        fb->cur = end + 1;
+    } else if (!close && *end == '/' && end[1] == '>') {
+        ev.code = XML_EV_EMPTY;
+        fb->cur = end + 2;
+    } else {
+        return false;
+    }
+    *end = '\0';
+    ev.name = name;
+    ev.attrs = nullptr;
+    fb->event_at = fb->tag_at;
+    fb->tag_pending = false;
+    return true;
+}
+
+// The next event when it is a plain tag or a text without references, line
+// ends to fold or markup other than the tag after it (when skimming, the plain
+// tag after any text): nearly every event.
+// False with the handle untouched otherwise, for next_event. Kept small, so
+// that the common call keeps to few registers.
+[[gnu::always_inline]] inline bool next_plain_event(fbuf *fb, bool skim, Event &ev) {
+    // A tag is pending only while the handle reads.
+    if (fb->tag_pending) return read_plain_tag(fb, ev);
+    if (fb->stage != Stage::reading) return false;
+    char *start = fb->cur;
+    // Skimming looks only for the '<'. At the end, p is the sentinel: no '<'.
+    char *p = const_cast<char *>(skim ? find_lt(start, fb->end) : find_content_stop<true>(start, fb->end));
+    if (*p != '<' || p[1] == '?' || p[1] == '!') return false;
+    fb->tag_at = p;
+    fb->cur = p + 1;
+    fb->tag_pending = true;
+    if (skim || p == start) return read_plain_tag(fb, ev);
+    *p = '\0';  // over the '<' of the tag that follows, kept in tag_at
+    ev.code = XML_EV_TEXT;
+    ev.name = start;
+    ev.attrs = nullptr;
+    fb->event_at = start;
+    return true;
+}
+
 }  // namespace
 
 }  // namespace vorex::platform::xml
 
 using namespace vorex::platform::xml;
 
-int32_t xml_input_match2(fbuf_t *fb, int32_t flags, int32_t *event, char **name, char **attrs,
-                         int32_t *control, void *reserved) {
-    (void)flags;
-    (void)reserved;
+namespace {
+
+// Every call that the plain path does not take: the start of the input, the
+// end of it, failures, skimmed content and the general readers.
+[[gnu::noinline]] int32_t match_in_general(fbuf_t *fb, int32_t, int32_t *event, char **name, char **attrs,
+                                           int32_t *control, void *) {
     if (!fb) return 0;
     if (fb->stage == Stage::fresh && !take_input(fb)) return 0;
     if (fb->stage != Stage::reading) return 0;
@@ -229,4 +281,21 @@ int32_t xml_input_match2(fbuf_t *fb, int32_t flags, int32_t *event, char **name,
     if (attrs) *attrs = ev.attrs;
     if (control) *control = 0;
     return 1;
+}
+
+}  // namespace
+
+// The plain path calls nothing, so the common call needs no frame of its own;
+// everything else goes on to match_in_general.
+int32_t xml_input_match2(fbuf_t *fb, int32_t flags, int32_t *event, char **name,
+                         char **attrs, int32_t *control, void *reserved) {
+    Event ev;
+    if (fb && next_plain_event(fb, control && *control == 1, ev)) [[likely]] {
+        if (event) *event = ev.code;
+        if (name) *name = ev.name;
+        if (attrs) *attrs = ev.attrs;
+        if (control) *control = 0;
+        return 1;
+    }
+    return match_in_general(fb, flags, event, name, attrs, control, reserved);
 }

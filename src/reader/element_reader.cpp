@@ -239,5 +239,8 @@ int32_t read_definition_file(const char *path, const char *root_tag, const RowIn
 int32_t dct_parse_xml(const char *path, const char *root_tag, const field_map_t *map) noexcept {
     if (!path || !root_tag || !map) return 0;
     const vorex::reader::RowIndex rows(map);
+    // A read of the caller's own runs as loads do, one at a time: it swaps the
+    // process-wide get method, and the handlers keep their notes per process.
+    const std::lock_guard<std::recursive_mutex> hold(vorex::reader::load_mutex());
     return vorex::reader::read_definition_file(path, root_tag, rows);
 }

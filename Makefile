@@ -1,5 +1,5 @@
 # Entry points for people and CI. Everything goes through CMake presets.
-.PHONY: all deps test-deps build asan demo test test-default test-asan test-valgrind install package package-test bench bench-instructions fuzz clean
+.PHONY: all deps test-deps build asan tsan demo test test-default test-asan test-tsan test-valgrind install package package-test bench bench-instructions fuzz clean
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
@@ -23,19 +23,28 @@ asan: test-deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 
+# The library and the threaded tests under ThreadSanitizer.
+tsan: test-deps
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan -j $(JOBS)
+
 # The libraries, dctl and the examples alone, without the tests.
 demo: deps
 	cmake --preset demo >/dev/null
 	cmake --build --preset demo -j $(JOBS)
 	@scripts/demo.sh build/demo
 
-test: test-default test-asan test-valgrind package-test
+test: test-default test-asan test-tsan test-valgrind package-test
 
 test-default: build
 	ctest --preset default -j $(JOBS)
 
 test-asan: asan
 	ctest --preset asan -j $(JOBS)
+
+# Any ThreadSanitizer report fails the test that made it.
+test-tsan: tsan
+	ctest --preset tsan -j $(JOBS)
 
 # The loading tests again under valgrind memcheck: no memory error, no lost byte.
 test-valgrind: build

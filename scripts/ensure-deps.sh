@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ make)
 if [ "${1:-}" = test ]; then
-    packages+=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev libxml2-dev
+    packages+=(libtsan2 clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev libxml2-dev
         pkgconf valgrind git dpkg-dev file scdoc mandoc groff-base lintian)
 fi
 missing=()

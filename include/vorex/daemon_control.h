@@ -77,8 +77,10 @@ extern VOREX_API const char *parse_xml_lib_path[4];
 /* Reads one file against a field map from the first opening tag of root_tag to
    its closing tag. 1 when the root element was read to its end or a handler
    stopped the read; 0 when the file cannot be opened, holds no root element,
-   ends or is malformed inside it, nests deeper than 17 levels below the root, or
-   a closing tag does not match ("Mismatched close tag %s" to the system log). */
+   ends or is malformed inside it, nests deeper than 17 levels below the root, a
+   closing tag does not match ("Mismatched close tag %s" to the system log), or
+   memory ran out for the file, a text or a value that a handler keeps (the read
+   ends there). Reads run one at a time, loads included. */
 VOREX_API int32_t dct_parse_xml(const char *path, const char *root_tag, const field_map_t *map) VOREX_NOEXCEPT;
 
 /* Writes "<prefix><dir>/<file>" into buf (cut to size; a prefix of "/" counts as
@@ -285,7 +287,10 @@ extern VOREX_API char *dct_default_binary_path;
 extern VOREX_API const field_map_t daemon_field_map[];
 
 /* Loads the table unless dct_count is not 0; returns 1. Every table-wide query
-   calls it first. A load that admits nothing is tried again by the next query. */
+   calls it first. A load that admits nothing is tried again by the next query,
+   and so is one that ran out of memory: that load keeps nothing ("daemon table
+   not loaded: out of memory" to the system log). Safe from several threads:
+   one load runs and the others wait for its whole table. */
 VOREX_API int32_t daemon_control_init(void) VOREX_NOEXCEPT;
 VOREX_API dct_t *daemon_control_find(const char *name) VOREX_NOEXCEPT;   /* first tag or alias match */
 VOREX_API dct_t *daemon_control_find_number(int32_t n) VOREX_NOEXCEPT;   /* null outside 0 .. count-1 */
@@ -353,7 +358,10 @@ extern VOREX_API uint64_t require_all_view, require_all_control, require_op_conf
 extern VOREX_API int32_t require_all_control_index;  /* row "all-control", or -1 */
 
 /* Loads the table unless it is loaded; the queries below do not load it
-   (except at the keyword "all"): call this first. */
+   (except at the keyword "all"): call this first. Out of memory, the load keeps
+   nothing, the masks stay as they were ("permission table not loaded: out of
+   memory" to the system log) and the next call tries again. Safe from several
+   threads, like daemon_control_init. */
 VOREX_API void require_init(void) VOREX_NOEXCEPT;
 VOREX_API int32_t require_max(void) VOREX_NOEXCEPT;
 VOREX_API const require_entry_t *require_find_number(int32_t n) VOREX_NOEXCEPT; /* null out of range */

@@ -9,6 +9,7 @@
 #include "daemon/admission_rules.h"
 #include "daemon/product_list.h"
 #include "daemon/records.h"
+#include "reader/load_state.h"
 #include "vorex/platform/product.h"
 
 namespace vorex::daemon {
@@ -20,6 +21,7 @@ constexpr size_t kTextSize = 1024;
 uint8_t *default_product_bitmap() noexcept {
     auto *bm = static_cast<uint8_t *>(std::malloc(DCT_PRODUCT_BITMAP_SIZE));
     if (bm) fill_default_products(bm);
+    else reader::note_out_of_memory();
     return bm;
 }
 
@@ -29,6 +31,7 @@ bool is_lab_model(uint32_t model) noexcept { return model <= 1 || model == 179; 
 void note_unsupported(const char *tag) noexcept {
     if (dct_unsupported_count < 0 || dct_unsupported_count >= DCT_TABLE_SIZE) return;
     if (char *copy = dup_text(tag)) dct_unsupported_daemons[dct_unsupported_count++] = copy;
+    else reader::note_out_of_memory();
 }
 
 // "pd" gives "P process". The first letter is raised before the last is
@@ -49,13 +52,19 @@ char *derived_binary(const char *tag) noexcept {
     return joined_text(dct_default_binary_path ? dct_default_binary_path : "/opt/sbin/", tag);
 }
 
+// A default that cannot be made fails the load.
+void fill(char *&field, char *made) noexcept {
+    field = made;
+    if (!made) reader::note_out_of_memory();
+}
+
 void complete(dct_t *d) noexcept {
-    if (!d->dc_package && dct_default_package) d->dc_package = dup_text(dct_default_package);
+    if (!d->dc_package && dct_default_package) fill(d->dc_package, dup_text(dct_default_package));
     if (d->dc_ext_id == 0) d->dc_ext_id = derived_ext_id(d->dc_tag);
-    if (!d->dc_alias) d->dc_alias = derived_alias(d->dc_tag);
-    if (!d->dc_description) d->dc_description = derived_description(d->dc_tag);
-    if (!d->dc_binary) d->dc_binary = derived_binary(d->dc_tag);
-    if (!d->dc_init_args) d->dc_init_args = dup_text("-N");
+    if (!d->dc_alias) fill(d->dc_alias, derived_alias(d->dc_tag));
+    if (!d->dc_description) fill(d->dc_description, derived_description(d->dc_tag));
+    if (!d->dc_binary) fill(d->dc_binary, derived_binary(d->dc_tag));
+    if (!d->dc_init_args) fill(d->dc_init_args, dup_text("-N"));
 }
 
 }  // namespace

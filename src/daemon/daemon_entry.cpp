@@ -4,57 +4,69 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "c_text.h"
 #include "daemon/admission.h"
 #include "daemon/admission_rules.h"
 #include "daemon/product_list.h"
 #include "daemon/records.h"
+#include "reader/load_state.h"
 #include "vorex/platform/xml.h"
 
 namespace vorex::daemon {
+
+using reader::note_out_of_memory;
 
 namespace {
 
 constexpr int32_t kAttributeWords = 41;
 
-// Records of the entries that are open now, innermost last. A file that breaks
-// off inside entries leaves them here; the daemon file reader releases them
-// after its read, while a caller that drives the reader with daemon_field_map
-// itself may leave any number behind. Made once, never destroyed.
-std::vector<dct_t *> *g_open_entries = nullptr;
+thread_local OpenEntries *t_open = nullptr;  // the daemon file read in progress on this thread
+OpenEntries *g_unowned = nullptr;             // made once, never destroyed
 
-// Without memory for the note the record is only not released should its file break off.
-void remember_open(dct_t *d) noexcept {
-    vorex::guarded([d] {
-        if (!g_open_entries) g_open_entries = new std::vector<dct_t *>;
-        g_open_entries->push_back(d);
+OpenEntries *open_entries() noexcept {
+    if (t_open) return t_open;
+    return vorex::guarded<OpenEntries *>(nullptr, [] {
+        if (!g_unowned) g_unowned = new OpenEntries(false);
+        return g_unowned;
     });
-}
-
-void forget_open(const dct_t *d) noexcept {
-    if (!g_open_entries) return;
-    std::vector<dct_t *> &open = *g_open_entries;
-    for (size_t i = open.size(); i-- > 0;) {
-        if (open[i] != d) continue;
-        open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
-        return;
-    }
 }
 
 }  // namespace
 
-void release_open_entries() noexcept {
-    if (!g_open_entries) return;
-    for (dct_t *d : *g_open_entries) dct_free(d);
-    g_open_entries->clear();
+OpenEntries::OpenEntries(bool of_a_read) noexcept : outer_(t_open) {
+    if (of_a_read) t_open = this;
+}
+
+OpenEntries::~OpenEntries() {
+    for (dct_t *d : open_) dct_free(d);
+    if (t_open == this) t_open = outer_;
+}
+
+bool OpenEntries::remember(dct_t *d) noexcept {
+    return vorex::guarded(false, [&] {
+        open_.push_back(d);
+        return true;
+    });
+}
+
+void OpenEntries::forget(const dct_t *d) noexcept {
+    for (size_t i = open_.size(); i-- > 0;) {
+        if (open_[i] != d) continue;
+        open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+    }
 }
 
 int32_t dc_daemon_entry_open(const field_map_t *, elem_frame_t *frame) noexcept {
+    // Without memory the rest of this file is not read, and its load fails.
     dct_t *d = dct_new();
-    if (!d) return 1;  // no memory: the rest of this file is not read
-    remember_open(d);
+    OpenEntries *open = d ? open_entries() : nullptr;
+    if (!open || !open->remember(d)) {
+        dct_free(d);
+        note_out_of_memory();
+        return 1;
+    }
     frame->usr_data = d;
     return 0;
 }
@@ -64,7 +76,7 @@ int32_t dc_daemon_entry_close(const field_map_t *, elem_frame_t *frame) noexcept
     auto *d = static_cast<dct_t *>(frame->usr_data);
     if (!d) return 0;
     frame->usr_data = nullptr;
-    forget_open(d);
+    if (OpenEntries *open = open_entries()) open->forget(d);
     // An init-product after its group closed can still leave the running
     // product out; printing relies on every kept group holding for it.
     drop_groups_without_running_product(d);
@@ -79,7 +91,10 @@ int32_t parse_ext_id(const field_map_t *row, elem_frame_t *frame) noexcept {
     auto *target = static_cast<int32_t *>(elp_get_usr_data(frame, row->offset));
     if (!target) return 0;
     CText copy(dup_text(frame->text));
-    if (!copy) return 0;
+    if (!copy) {
+        note_out_of_memory();
+        return 0;
+    }
     *target = ext_id_of_text(parse_str_trim(copy.get()));
     return 0;
 }
@@ -91,7 +106,10 @@ int32_t parse_visibility(const field_map_t *row, elem_frame_t *frame) noexcept {
     if (!frame->attrs) return 0;
     // The words are cut out of a copy: the frame's attribute text stays as it was.
     CText attrs(dup_text(frame->attrs));
-    if (!attrs) return 0;
+    if (!attrs) {
+        note_out_of_memory();
+        return 0;
+    }
     char *words[kAttributeWords] = {};
     xml_parse_attributes(words, kAttributeWords, attrs.get());
     for (int32_t i = 0; i < kAttributeWords && words[i]; ++i) {

@@ -3,6 +3,8 @@
 // passthru (init_passthru.cpp).
 #pragma once
 
+#include <vector>
+
 #include "vorex/daemon_control.h"
 
 namespace vorex::daemon {
@@ -20,8 +22,27 @@ int32_t parse_init_passthru(const field_map_t *row, elem_frame_t *frame) noexcep
 // Drops the init passthru groups whose products leave the running product out.
 void drop_groups_without_running_product(dct_t *d) noexcept;
 
-// Entries whose element opened and has not closed yet, so that a read that ends
-// inside an entry does not lose the record.
-void release_open_entries() noexcept;
+// The records of the entries that one daemon file read has opened and not
+// closed yet, so that a read that ends inside an entry does not lose them:
+// while it lives, the entries that this thread opens are noted here, and it
+// releases those left when it goes. Entries opened outside any such read (a
+// caller that drives the reader with daemon_field_map itself) go to a list of
+// the process that nobody releases.
+class OpenEntries {
+  public:
+    // of_a_read false: the list of the process, never in force.
+    explicit OpenEntries(bool of_a_read = true) noexcept;
+    ~OpenEntries();
+    OpenEntries(const OpenEntries &) = delete;
+    OpenEntries &operator=(const OpenEntries &) = delete;
+
+    // False without memory for the note.
+    bool remember(dct_t *d) noexcept;
+    void forget(const dct_t *d) noexcept;
+
+  private:
+    std::vector<dct_t *> open_;  // innermost last
+    OpenEntries *outer_;
+};
 
 }  // namespace vorex::daemon

@@ -7,6 +7,7 @@
 #include "daemon/entry_handlers.h"
 #include "daemon/product_list.h"
 #include "daemon/records.h"
+#include "reader/load_state.h"
 #include "reader/value_text.h"
 #include "vorex/platform/log.h"
 #include "vorex/platform/product.h"
@@ -88,6 +89,7 @@ int32_t dc_init_passthru_open(const field_map_t *, elem_frame_t *frame) noexcept
     auto *dip = static_cast<dip_t *>(std::calloc(1, sizeof(dip_t)));
     if (!dip) {
         VOREX_INSIST_FAILED("dc_init_passthru_open", "dip");
+        reader::note_out_of_memory();
         return 0;
     }
     dip->dip_lines_tail = &dip->dip_lines;
@@ -113,11 +115,16 @@ int32_t parse_init_passthru(const field_map_t *, elem_frame_t *frame) noexcept {
     auto *dips = static_cast<dips_t *>(std::calloc(1, sizeof(dips_t)));
     if (!dips) {
         VOREX_INSIST_FAILED("parse_init_passthru", "dips");
+        reader::note_out_of_memory();
         return 0;
     }
     dips->dips_str = reader::trimmed_copy(frame->text);
-    // A line without text stays in its group; printing passes it over.
-    if (!dips->dips_str) VOREX_INSIST_FAILED("parse_init_passthru", "dips->dips_str");
+    // A line without text stays in its group (printing passes it over) until
+    // the load, which cannot stand without it, is released.
+    if (!dips->dips_str) {
+        VOREX_INSIST_FAILED("parse_init_passthru", "dips->dips_str");
+        reader::note_out_of_memory();
+    }
     append_line(g, dips);
     return 0;
 }

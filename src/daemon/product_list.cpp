@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "c_text.h"
+#include "reader/load_state.h"
 #include "vorex/platform/product.h"
 
 namespace vorex::daemon {
@@ -12,10 +13,17 @@ void parse_product_list(uint8_t **bitmap, const char *text) noexcept {
     if (!bitmap || !text) return;
     if (!*bitmap) {
         *bitmap = static_cast<uint8_t *>(std::calloc(DCT_PRODUCT_BITMAP_SIZE, 1));
-        if (!*bitmap) return;
+        if (!*bitmap) {
+            reader::note_out_of_memory();
+            return;
+        }
     }
+    // A list that cannot be read whole grants nothing: the load it belongs to fails.
     CText copy(dup_text(text));
-    if (!copy) return;
+    if (!copy) {
+        reader::note_out_of_memory();
+        return;
+    }
     // Each blank and each comma ends a token, so separators in a row give empty ones.
     char *rest = copy.get();
     while (char *token = strsep(&rest, " ,")) {

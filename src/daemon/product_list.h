@@ -11,7 +11,8 @@ inline constexpr uint32_t kProductBits = DCT_PRODUCT_BITMAP_SIZE * 8;
 
 // Sets the bits of the products named in text (names or descriptions separated
 // by blanks and commas) in *bitmap, which is created all zero when null. Names
-// that no product carries, and ids past the bitmap, add nothing.
+// that no product carries, and ids past the bitmap, add nothing. Without
+// memory the read in progress fails (a bitmap is never left to a default).
 void parse_product_list(uint8_t **bitmap, const char *text) noexcept;
 
 // The bit of product (model) n: its own value, 0 when clear. A number past the

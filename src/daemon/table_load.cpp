@@ -1,12 +1,18 @@
 // The daemon table and its load: every definition file read into it, then the
 // records of the reserved constants moved to their fixed slots.
+#include <syslog.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 #include "daemon/entry_handlers.h"
+#include "daemon/records.h"
 #include "daemon/reserved_constants.h"
+#include "daemon/table_slots.h"
 #include "reader/definition_read.h"
 #include "reader/definition_walk.h"
+#include "reader/load_state.h"
 #include "vorex/platform/hook.h"
 
 dct_t *dct_table[DCT_TABLE_SIZE];
@@ -49,9 +55,11 @@ void dct_parse_daemon_file(const char *path) noexcept {
     dct_default_package = nullptr;
     dct_default_binary_path = nullptr;
     static const reader::RowIndex rows(daemon_field_map);
-    (void)reader::read_definition_file(path, "daemon-table", rows);
-    // A read that ended inside an entry leaves its record to nobody.
-    release_open_entries();
+    {
+        // A read that ends inside an entry leaves its record to nobody.
+        OpenEntries open;
+        (void)reader::read_definition_file(path, "daemon-table", rows);
+    }
     release_default(dct_default_package);
     release_default(dct_default_binary_path);
 }
@@ -83,16 +91,54 @@ void place_reserved_constants() noexcept {
 
 }  // namespace vorex::daemon
 
-int32_t daemon_control_init(void) noexcept {
-    // A hook or product service that asks the table while it loads finds it as
-    // far as it is read, instead of starting the load again without end.
-    static bool loading = false;
-    if (dct_count != 0 || loading) return 1;
-    loading = true;
-    vorex::daemon::DaemonFiles files;
-    vorex::reader::walk_definition_files(files);
-    vorex::daemon::place_reserved_constants();
-    loading = false;
-    return 1;
+namespace vorex::daemon {
+
+namespace {
+
+std::atomic<bool> g_loaded{false};  // set once a load has put its whole table in place
+thread_local bool t_loading = false;
+
+// What this load added and nothing else goes, so the table is as before it.
+void release_load(int32_t unsupported_before) noexcept {
+    for (int32_t i = 0; i < table_slots(); ++i) {
+        dct_free(dct_table[i]);
+        dct_table[i] = nullptr;
+    }
+    dct_count = 0;
+    for (int32_t i = unsupported_before; i < dct_unsupported_count && i < DCT_TABLE_SIZE; ++i) {
+        std::free(dct_unsupported_daemons[i]);
+        dct_unsupported_daemons[i] = nullptr;
+    }
+    dct_unsupported_count = unsupported_before;
 }
 
+void load() noexcept {
+    const int32_t unsupported_before = dct_unsupported_count;
+    bool out_of_memory = false;
+    {
+        reader::FailureScope failure(reader::FailureScope::kLoad);
+        DaemonFiles files;
+        reader::walk_definition_files(files);
+        out_of_memory = failure.out_of_memory();
+    }
+    if (out_of_memory) {
+        release_load(unsupported_before);
+        syslog(LOG_ERR, "daemon table not loaded: out of memory");
+        return;
+    }
+    place_reserved_constants();
+}
+
+}  // namespace
+
+}  // namespace vorex::daemon
+
+int32_t daemon_control_init(void) noexcept {
+    using namespace vorex::daemon;
+    // After the load the table is only read: no lock.
+    if (g_loaded.load(std::memory_order_acquire) && dct_count != 0) return 1;
+    // A hook or product service that asks the table while it loads finds it as
+    // far as it is read, instead of starting the load again without end.
+    vorex::reader::load_table(g_loaded, t_loading, dct_count, load);
+    return 1;
+}

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "bounded_text.h"
+#include "reader/load_state.h"
 #include "vorex/daemon_control.h"
 #include "vorex/platform/path.h"
 
@@ -61,6 +62,7 @@ bool is_other_definition_file(const char *name) {
            std::strcmp(name, "base.dml") != 0;
 }
 
+// A load that ran out of memory fails whole, so the walk reads no further.
 void walk(const Directories &dirs, DefinitionFiles &files) {
     char path[kPathSize];
     // base.dml is never left unread.
@@ -69,20 +71,28 @@ void walk(const Directories &dirs, DefinitionFiles &files) {
         files.file(path);
         return true;
     });
+    if (out_of_memory_noted()) return;
     dirs.for_each([&](const char *dir) {
         if (!dirs.file_path(path, dir, "fixed.dml")) return false;
         if (!files.skip_fixed()) files.file(path);
         return true;
     });
     dirs.for_each([&](const char *dir) {
+        if (out_of_memory_noted()) return true;
         char dir_path[kPathSize];
         dirs.directory_path(dir_path, dir);
+        errno = 0;
         const std::unique_ptr<DIR, DirCloser> d(opendir(dir_path));
-        files.directory(dir_path, d ? 0 : errno);
+        const int error = d ? 0 : errno;
+        files.directory(dir_path, error);
+        // A directory that is not there is none of the load's; one that
+        // cannot be opened for want of memory is.
+        if (error == ENOMEM) note_out_of_memory();
         if (!d) return false;
         while (const dirent *entry = readdir(d.get())) {
             if (!is_other_definition_file(entry->d_name)) continue;
             if (dirs.file_path(path, dir, entry->d_name)) files.file(path);
+            if (out_of_memory_noted()) return true;
         }
         return false;
     });

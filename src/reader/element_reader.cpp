@@ -1,10 +1,12 @@
 #include <syslog.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "reader/definition_read.h"
 #include "reader/frame_stack.h"
+#include "reader/load_state.h"
 #include "reader/row_index.h"
 #include "vorex/daemon_control.h"
 #include "vorex/platform/xml.h"
@@ -17,7 +19,9 @@ constexpr int kBottom = 0;
 constexpr int kRoot = 1;
 constexpr int kTopSentinel = ELP_FRAME_COUNT - 1;
 
-elem_frame_t *g_active = nullptr;  // frames of the read in progress (reads do not overlap)
+// Frames of this thread's read in progress; a read that a handler starts
+// stacks on the one that called it.
+thread_local elem_frame_t *t_active = nullptr;
 
 // Reads go through the file get method of the input library, whatever method a
 // caller had installed; it is put back after the read.
@@ -81,13 +85,13 @@ struct FrameCopies {
 class Read {
 public:
     Read(fbuf_t *fb, const char *root_tag, const RowIndex &rows) noexcept
-        : fb_(fb), root_tag_(root_tag), index_(rows), outer_(g_active), saved_(xml_set_get_method(forward_to_fbuf)) {
-        g_active = frames_;
+        : fb_(fb), root_tag_(root_tag), index_(rows), outer_(t_active), saved_(xml_set_get_method(forward_to_fbuf)) {
+        t_active = frames_;
     }
     ~Read() {
         xml_set_get_method(saved_);
         fbuf_close(fb_);
-        g_active = outer_;
+        t_active = outer_;
     }
     Read(const Read &) = delete;
     Read &operator=(const Read &) = delete;
@@ -124,8 +128,11 @@ private:
         elem_frame_t &f = frames_[top_ + 1];
         FrameCopies &c = copies_[top_ + 1];
         f.tag = c.tag.copy(name);
-        if (!f.tag) return false;
         f.attrs = attrs ? c.attrs.copy(attrs) : nullptr;
+        if (!f.tag || (attrs && !f.attrs)) {
+            note_out_of_memory();
+            return false;
+        }
         f.event = code;
         ++top_;
         return true;
@@ -163,6 +170,10 @@ private:
                     break;
                 case ELP_EVENT_TEXT:
                     top.text = name ? copies_[top_].text.copy(name) : nullptr;
+                    if (name && !top.text) {
+                        note_out_of_memory();
+                        return 0;
+                    }
                     r = dispatch(top_);
                     break;
                 case ELP_EVENT_CLOSE:
@@ -171,6 +182,7 @@ private:
                         return 0;
                     }
                     (void)dispatch(top_);
+                    if (failure_.out_of_memory()) return 0;
                     if (top_ == kRoot) return 1;
                     pop();
                     continue;
@@ -183,6 +195,9 @@ private:
                 default:
                     break;
             }
+            // A value that a handler could not keep leaves its entry unsound: no entry
+            // of this read closes after it.
+            if (failure_.out_of_memory()) return 0;
             if (r == 1) return 1;
         }
     }
@@ -196,20 +211,26 @@ private:
     int32_t control_ = 0;
     elem_frame_t *outer_;
     xml_get_method_t saved_;
+    FailureScope failure_{FailureScope::kRead};
 };
 
 }  // namespace
 
 const elem_frame_t *active_stack_bottom(const elem_frame_t *frame) noexcept {
-    const elem_frame_t *s = g_active;
+    const elem_frame_t *s = t_active;
     if (!s || frame < s || frame >= s + ELP_FRAME_COUNT) return nullptr;
     return s;
 }
 
 int32_t read_definition_file(const char *path, const char *root_tag, const RowIndex &rows) noexcept {
     if (!path || !root_tag) return 0;
+    errno = 0;
     fbuf_t *fb = fbuf_open(path);
-    if (!fb) return 0;
+    if (!fb) {
+        // A file that is gone or unreadable is passed over; one that did not fit in memory is not.
+        if (errno == ENOMEM) note_out_of_memory();
+        return 0;
+    }
     return Read(fb, root_tag, rows).run();
 }
 
@@ -218,5 +239,8 @@ int32_t read_definition_file(const char *path, const char *root_tag, const RowIn
 int32_t dct_parse_xml(const char *path, const char *root_tag, const field_map_t *map) noexcept {
     if (!path || !root_tag || !map) return 0;
     const vorex::reader::RowIndex rows(map);
+    // A read of the caller's own runs as loads do, one at a time: it swaps the
+    // process-wide get method, and the handlers keep their notes per process.
+    const std::lock_guard<std::recursive_mutex> hold(vorex::reader::load_mutex());
     return vorex::reader::read_definition_file(path, root_tag, rows);
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "c_text.h"
+#include "reader/load_state.h"
 #include "reader/value_text.h"
 #include "reader/white_space.h"
 #include "vorex/daemon_control.h"
@@ -22,6 +23,7 @@ namespace {
 void store_text(char **target, char *text) noexcept {
     std::free(*target);
     *target = vorex::reader::trimmed_copy(text);
+    if (!*target) vorex::reader::note_out_of_memory();
 }
 
 }  // namespace

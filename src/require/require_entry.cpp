@@ -4,6 +4,7 @@
 
 #include "c_text.h"
 #include "reader/frame_stack.h"
+#include "reader/load_state.h"
 #include "require/constant_binding.h"
 #include "require/entry_handlers.h"
 #include "require/row_queries.h"
@@ -86,6 +87,7 @@ int32_t require_entry_close(const field_map_t *, elem_frame_t *frame) noexcept {
         if (!split_pair(k, text_or_empty(help.get()))) {
             help.release();
             clear_row(*entry);
+            reader::note_out_of_memory();
             return 0;
         }
         bind_constant(entry->constant, k, k + 1);
@@ -97,6 +99,7 @@ int32_t require_entry_close(const field_map_t *, elem_frame_t *frame) noexcept {
     if (!own_help) {
         help.release();
         clear_row(*entry);
+        reader::note_out_of_memory();
         return 0;
     }
     entry->help = own_help;

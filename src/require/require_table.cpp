@@ -1,7 +1,12 @@
+#include <syslog.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <type_traits>
 
 #include "reader/definition_read.h"
 #include "reader/definition_walk.h"
+#include "reader/load_state.h"
 #include "require/entry_handlers.h"
 #include "require/row_queries.h"
 #include "vorex/daemon_control.h"
@@ -43,9 +48,10 @@ namespace {
 static_assert(REQUIRE_TABLE_SIZE == REQUIRE_MAX + 1, "the row after the last always stays empty");
 static_assert(REQUIRE_MAX == 64, "one row per bit of a permission mask");
 
+std::atomic<bool> g_loaded{false};  // set once a load has put its whole table in place
 // require_count alone cannot guard a load that finds nothing: the calls made
 // while loading would start it again, without end.
-bool load_in_progress = false;
+thread_local bool t_loading = false;
 
 // Every definition file, fixed.dml included: the skip hook is the daemon table's.
 class RequireFiles final : public vorex::reader::DefinitionFiles {
@@ -72,16 +78,77 @@ void gather_aggregates() {
     require_op_config = op;
 }
 
-}  // namespace
+// The globals that a load binds, as they were before it.
+class BoundGlobals {
+  public:
+    BoundGlobals() noexcept
+        : masks_{
+#define VOREX_REQ_SINGLE(constant, view) view,
+#define VOREX_REQ_PAIR(constant, view, control) view, control,
+#include "require_constants.inc"
+#undef VOREX_REQ_SINGLE
+#undef VOREX_REQ_PAIR
+          },
+          aggregates_{require_all_view, require_all_control, require_op_config, require_all_view_no_secret,
+                      REQ_NONE, REQ_ALL_BIT},
+          control_index_(require_all_control_index) {
+    }
 
-void require_init(void) noexcept {
-    if (require_count != 0 || load_in_progress) return;
-    load_in_progress = true;
+    void restore() const noexcept {
+        const uint64_t *m = masks_;
+#define VOREX_REQ_SINGLE(constant, view) view = *m++;
+#define VOREX_REQ_PAIR(constant, view, control) view = *m++; control = *m++;
+#include "require_constants.inc"
+#undef VOREX_REQ_SINGLE
+#undef VOREX_REQ_PAIR
+        require_all_view = aggregates_[0];
+        require_all_control = aggregates_[1];
+        require_op_config = aggregates_[2];
+        require_all_view_no_secret = aggregates_[3];
+        REQ_NONE = aggregates_[4];
+        REQ_ALL_BIT = aggregates_[5];
+        require_all_control_index = control_index_;
+    }
+
+  private:
+    uint64_t masks_[17];
+    uint64_t aggregates_[6];
+    int32_t control_index_;
+};
+
+// Every row goes with its texts; a control row shares its alias and constant
+// with the view row before it.
+void release_rows() noexcept {
+    for (int32_t i = 0; i < REQUIRE_TABLE_SIZE; ++i) {
+        require_entry_t &row = require_table[i];
+        std::free(row.name);
+        std::free(row.help);
+        const require_entry_t *before = i > 0 ? &require_table[i - 1] : nullptr;
+        if (!before || row.alias != before->alias) std::free(row.alias);
+        if (!before || row.constant != before->constant) std::free(row.constant);
+    }
+    for (require_entry_t &row : require_table) row = require_entry_t{};
+    require_count = 0;
+}
+
+void load() noexcept {
+    const BoundGlobals before;
     // Zeroed, not released: each file read leaves the rows past the last one
     // empty, and a row of an earlier table may share its texts with the next.
     for (require_entry_t &row : require_table) row = require_entry_t{};
-    RequireFiles files;
-    vorex::reader::walk_definition_files(files);
+    bool out_of_memory = false;
+    {
+        vorex::reader::FailureScope failure(vorex::reader::FailureScope::kLoad);
+        RequireFiles files;
+        vorex::reader::walk_definition_files(files);
+        out_of_memory = failure.out_of_memory();
+    }
+    if (out_of_memory) {
+        release_rows();
+        before.restore();
+        syslog(LOG_ERR, "permission table not loaded: out of memory");
+        return;
+    }
     gather_aggregates();
     require_all_control_index = require_name_to_index("all-control");
     // Every read of REQ_SECRET_BIT, REQ_FLOW_TAP_OP_BIT or REQ_ALL_BIT in the
@@ -93,5 +160,12 @@ void require_init(void) noexcept {
     REQ_NONE = 0;
     require_init();
     REQ_ALL_BIT = ~REQ_FLOW_TAP_OP_BIT;
-    load_in_progress = false;
+}
+
+}  // namespace
+
+void require_init(void) noexcept {
+    // After the load the table is only read: no lock.
+    if (g_loaded.load(std::memory_order_acquire) && require_count != 0) return;
+    vorex::reader::load_table(g_loaded, t_loading, require_count, load);
 }

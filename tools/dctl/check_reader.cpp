@@ -74,9 +74,9 @@ class Walk {
         }
         switch (event) {
             case XML_EV_OPEN:
-                return open(name, false);
+                return open(name, attrs, false);
             case XML_EV_EMPTY:
-                return open(name, true);
+                return open(name, attrs, true);
             case XML_EV_CLOSE:
                 return close(name);
             case XML_EV_TEXT:
@@ -87,7 +87,7 @@ class Walk {
         }
     }
 
-    bool open(const char *name, bool empty) {
+    bool open(const char *name, const char *attrs, bool empty) {
         Place at = here();
         if (!name) {
             diags_.error(at, "a tag without a name" + section_note());
@@ -111,6 +111,7 @@ class Walk {
         e.tag = name;
         e.place = at;
         e.empty_tag = empty;
+        if (attrs) e.attrs = std::string(attrs);
         for (int s = 0; s < 2; ++s) {
             if (e.tag != kRootTag[s] || empty) continue;
             if (!roots_[s].found) {
@@ -131,6 +132,7 @@ class Walk {
         sink_.element_open(e, stack_);
         if (empty) {
             sink_.element_close(e, stack_);
+            end_daemon_table_early(e);
             return true;
         }
         stack_.push_back(std::move(e));
@@ -164,10 +166,20 @@ class Walk {
         return true;
     }
 
+    // The daemon loader ends its read at the close of any <daemon-table>, not
+    // only of the one it entered.
+    void end_daemon_table_early(const Element &e) {
+        if (!e.in_daemons || e.tag != kRootTag[0]) return;
+        diags_.error(e.place, "<daemon-table> inside <daemon-table>: the library stops reading "
+                              "the daemon table at its end, and nothing after it is loaded");
+        roots_[0].done = true;
+    }
+
     void pop() {
         Element e = std::move(stack_.back());
         stack_.pop_back();
         sink_.element_close(e, stack_);
+        end_daemon_table_early(e);
         for (int s = 0; s < 2; ++s)
             if (active(s) && stack_.size() + 1 == roots_[s].depth) roots_[s].done = true;
     }

@@ -29,6 +29,8 @@ const std::string kCheck = "@DATA@/tools/check/";
 const std::string kNested = "--root=@DATA@/tools/mistakes/nested";
 const std::string kPlaces = "--root=@DATA@/tools/mistakes/places";
 const std::string kValues = "--root=@DATA@/tools/mistakes/values";
+// A file cut short, a tag defined twice, a directory and a dangling link named *.dml.
+const std::string kDamaged = "--root=@DATA@/tools/damaged";
 
 // clang-format off
 const Case kCases[] = {
@@ -85,6 +87,14 @@ const Case kCases[] = {
     {"mistakes_values_show",     {kValues, "show", "tstvalued"}},
     {"mistakes_values_show_pid", {kValues, "show", "tstnumberd"}},
     {"mistakes_values_perms",    {kValues, "perms"}},
+    {"damaged_check",            {kDamaged, "check"}},
+    {"damaged_check_json",       {kDamaged, "--json", "check"}},
+    {"damaged_list",             {kDamaged, "list"}},
+    {"damaged_list_quiet",       {kDamaged, "--quiet", "list"}},
+    {"damaged_show_twice",       {kDamaged, "show", "flowd"}},
+    {"damaged_show_cut",         {kDamaged, "show", "afterd"}},
+    {"usage_dir_relative",       {kTree, "--dir", "extra", "list"}},
+    {"usage_dir_missing",        {kTree, "--dir", "/nowhere", "list"}},
     {"usage_no_command",         {kTree}},
     {"usage_unknown_command",    {kTree, "frobnicate"}},
     {"usage_unknown_option",     {kTree, "--frob", "list"}},

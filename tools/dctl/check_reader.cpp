@@ -32,7 +32,9 @@ class Walk {
         std::unique_ptr<fbuf_t, FbufCloser> fb(handle);
         if (!fb) {
             diags_.error({path_, 0, 0}, std::string("cannot read the file: ") +
-                                            (errno ? std::strerror(errno) : "no input"));
+                                            (errno ? std::strerror(errno) : "no input") +
+                                            "; the library reads nothing of it")
+                .damage = Damage::kUnreadable;
             return result_;
         }
         result_.opened = true;
@@ -60,6 +62,14 @@ class Walk {
 
     // Reading stops at the first fault inside a section, as the library's does.
     bool inside_section() const { return active(0) || active(1); }
+
+    // A fault inside a section ends the library's read of the file.
+    void stop(const Place &at, std::string message) {
+        if (inside_section())
+            diags_.cut(at, std::move(message));
+        else
+            diags_.error(at, std::move(message));
+    }
 
     std::string section_note() const {
         return inside_section() ? "; the library stops reading the file here" : "";
@@ -90,12 +100,12 @@ class Walk {
     bool open(const char *name, const char *attrs, bool empty) {
         Place at = here();
         if (!name) {
-            diags_.error(at, "a tag without a name" + section_note());
+            stop(at, "a tag without a name" + section_note());
             return !inside_section();
         }
         for (int s = 0; s < 2; ++s) {
             if (active(s) && stack_.size() - roots_[s].depth >= kLevelsBelowRoot) {
-                diags_.error(at, "nesting too deep: " + tag_text(name) + " is more than " +
+                diags_.cut(at, "nesting too deep: " + tag_text(name) + " is more than " +
                                      std::to_string(kLevelsBelowRoot) + " levels below <" +
                                      std::string(kRootTag[s]) +
                                      ">; the library stops reading the file here");
@@ -148,7 +158,7 @@ class Walk {
         }
         if (name && stack_.back().tag != name) {
             const Element &open = stack_.back();
-            diags_.error(at, "closing tag " + tag_text(name, "/") + " does not match " +
+            stop(at, "closing tag " + tag_text(name, "/") + " does not match " +
                                  tag_text(open.tag) + " opened at " +
                                  std::to_string(open.place.line) + ":" +
                                  std::to_string(open.place.column) + section_note());
@@ -170,7 +180,7 @@ class Walk {
     // only of the one it entered.
     void end_daemon_table_early(const Element &e) {
         if (!e.in_daemons || e.tag != kRootTag[0]) return;
-        diags_.error(e.place, "<daemon-table> inside <daemon-table>: the library stops reading "
+        diags_.cut(e.place, "<daemon-table> inside <daemon-table>: the library stops reading "
                               "the daemon table at its end, and nothing after it is loaded");
         roots_[0].done = true;
     }
@@ -186,15 +196,13 @@ class Walk {
 
     void finish(int32_t error) {
         if (error != XML_ERR_NONE) {
-            diags_.error(here(),
-                         std::string("malformed XML: ") + xml_error_text(error) +
+            stop(here(), std::string("malformed XML: ") + xml_error_text(error) +
                              (inside_section() ? "; the file is not read past this point" : ""));
             return;
         }
         if (!stack_.empty()) {
             const Element &open = stack_.back();
-            diags_.error(open.place, tag_text(open.tag) +
-                                         " is not closed before the end of the file" +
+            stop(open.place, tag_text(open.tag) + " is not closed before the end of the file" +
                                          (inside_section() ? "; what it holds is not loaded" : ""));
         }
     }

@@ -13,6 +13,7 @@ struct Options {
     std::string state;  // --state key=value,...
     bool json = false;
     bool unsupported = false;
+    bool quiet = false;
     bool help = false;
     bool version = false;
     std::vector<std::string> words;  // the command and its arguments

@@ -375,6 +375,15 @@ void DaemonRules::close_entry(const Entry &d) {
     admitted_.push_back(std::move(n));
 }
 
+std::vector<std::pair<Place, std::string>> DaemonRules::definitions(std::string_view tag,
+                                                                   uint32_t model) const {
+    std::vector<std::pair<Place, std::string>> out;
+    for (const Daemon &n : admitted_)
+        if (n.tag.value == tag && model < kProductIds && n.products.test(model))
+            out.emplace_back(n.tag.place, n.constant ? n.constant->value : std::string());
+    return out;
+}
+
 void DaemonRules::check_reserved(const Named &constant) {
     if (!ask_library_) return;
     ReservedAnswer r = reserved_constant(constant.value);
@@ -398,10 +407,16 @@ void DaemonRules::check_names(const Daemon &n) {
                                 : o.alias_derived ? " (as a derived ui-name)"
                                                   : " (as a ui-name)");
             // A clash with a name nobody wrote is worth a look, not a failed check.
-            if (!same_tag && o.alias_derived)
+            if (!same_tag && o.alias_derived) {
                 diags_.warning(n.tag.place, text);
-            else
-                diags_.error(n.tag.place, text);
+            } else {
+                Diagnostic &d = diags_.error(n.tag.place, text);
+                if (same_tag) {
+                    d.damage = Damage::kClash;
+                    d.subject = n.tag.value;
+                    d.related = o.tag.place;
+                }
+            }
         }
         if (!alias_done && n.alias.value != n.tag.value &&
             (o.tag.value == n.alias.value || o.alias.value == n.alias.value)) {

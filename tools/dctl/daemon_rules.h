@@ -22,6 +22,10 @@ class DaemonRules {
     void element_open(const Element &e, const std::vector<Element> &stack);
     void element_close(const Element &e, const std::vector<Element> &stack);
 
+    // Where each daemon of this tag is defined that the product admits, in load order,
+    // with its reserved constant (empty when none).
+    std::vector<std::pair<Place, std::string>> definitions(std::string_view tag, uint32_t model) const;
+
   private:
     static constexpr size_t kProductIds = DCT_PRODUCT_BITMAP_SIZE * 8;
     using ProductSet = std::bitset<kProductIds>;

@@ -48,7 +48,7 @@ void RequireRules::element_open(const Element &e, const std::vector<Element> &st
     if (stopped_ || !open_.empty()) return;  // an inner entry is read into the outer one
     if (rows_ >= REQUIRE_MAX) {
         stopped_ = true;
-        diags_.error(e.place, "more than " + std::to_string(REQUIRE_MAX) +
+        diags_.cut(e.place, "more than " + std::to_string(REQUIRE_MAX) +
                                   " permissions: the table is full, this entry and the rest of "
                                   "the file are not read");
         return;

@@ -87,6 +87,8 @@ const Case kCases[] = {
     {"mistakes_values_show",     {kValues, "show", "tstvalued"}},
     {"mistakes_values_show_pid", {kValues, "show", "tstnumberd"}},
     {"mistakes_values_perms",    {kValues, "perms"}},
+    {"mistakes_values_decode",   {kValues, "perms", "decode", "two words,all,q,r"}},
+    {"tree_without_directories_check", {"--root", "@DATA@/tools", "check"}},
     {"damaged_check",            {kDamaged, "check"}},
     {"damaged_check_json",       {kDamaged, "--json", "check"}},
     {"damaged_list",             {kDamaged, "list"}},

@@ -61,6 +61,11 @@ void Checker::report_path(const std::string &path, const std::string &why, bool 
     diags_.error({path, 0, 0}, why).damage = Damage::kUnreadable;
 }
 
+void Checker::report_empty_tree(const std::string &root) {
+    diags_.warning({root, 0, 0}, "no definition file (*.dml) in any definition directory: the "
+                                 "library loads empty tables");
+}
+
 std::vector<std::pair<Place, std::string>> Checker::definitions(std::string_view tag,
                                                                 uint32_t model) const {
     return rules_->daemons().definitions(tag, model);

@@ -33,6 +33,7 @@ class Checker {
     void report_unreadable(const std::string &path, const std::string &why);
     // A path of the tree that the library does not read as a file (note: nothing is lost).
     void report_path(const std::string &path, const std::string &why, bool note);
+    void report_empty_tree(const std::string &root);
 
     // The definitions of a daemon tag that the product admits, in load order,
     // with their reserved constants.

@@ -1,6 +1,7 @@
 // dctl check: validates definition files and reports each problem at its place.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -39,7 +40,12 @@ std::string summary_line(const Block &b) {
 
 int cmd_check(Context &ctx, Args args, Report &out) {
     Checker checker;
-    if (args.empty()) check_tree(checker, definition_tree(ctx));
+    if (args.empty()) {
+        std::vector<TreePath> paths = definition_tree(ctx);
+        check_tree(checker, paths);
+        if (std::ranges::none_of(paths, [](const TreePath &p) { return p.problem.empty(); }))
+            checker.report_empty_tree(ctx.root);
+    }
     for (const std::string &path : args) {
         struct stat st;
         if (stat(path.c_str(), &st) != 0) {

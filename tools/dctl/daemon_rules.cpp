@@ -65,9 +65,10 @@ bool is_member(std::string_view tag) { return tag == "init-line" || tag == "init
 
 // The entry of the other section open around an element: what it holds is that entry's mistake.
 bool inside_entry(const std::vector<Element> &stack, std::string_view entry) {
-    return std::ranges::any_of(stack, [&](const Element &s) {
-        return s.tag == entry && (s.in_daemons || s.in_require);
-    });
+    // The elements of a section lie on top of the stack: no need to walk the rest.
+    for (auto s = stack.rbegin(); s != stack.rend() && (s->in_daemons || s->in_require); ++s)
+        if (s->tag == entry) return true;
+    return false;
 }
 
 }  // namespace
@@ -117,8 +118,9 @@ void DaemonRules::element_close(const Element &e, const std::vector<Element> &st
     }
     bool is_known = known(e.tag);
     if (open_.empty()) {
-        bool outermost = std::ranges::none_of(
-            stack, [&](const Element &s) { return s.in_daemons && known(s.tag); });
+        bool outermost = true;
+        for (auto s = stack.rbegin(); s != stack.rend() && s->in_daemons; ++s)
+            if (known(s->tag)) outermost = false;
         if (is_known && outermost)
             diags_.error(e.place, tag_text(e.tag) +
                                       " outside every <daemon-entry>: the library reads it into "

@@ -32,8 +32,10 @@ RequireRules::RequireRules(Diagnostics &diags)
 namespace {
 
 bool inside_daemon_entry(const std::vector<Element> &stack) {
-    return std::ranges::any_of(stack,
-                               [](const Element &s) { return s.tag == "daemon-entry" && s.in_daemons; });
+    // The elements of the daemon section lie on top of the stack.
+    for (auto s = stack.rbegin(); s != stack.rend() && s->in_daemons; ++s)
+        if (s->tag == "daemon-entry") return true;
+    return false;
 }
 
 }  // namespace

@@ -47,6 +47,19 @@ TEST(DctlTree, AFifoIsReportedAndTheOtherFilesAreChecked) {
     EXPECT_NE(r.out.find("3 files checked"), std::string::npos) << r.out;
 }
 
+TEST(DctlTree, AFifoNamedOnTheCommandLineIsNotOpened) {
+    vorex::test::TempTree tree;
+    tree.mkdir("d");
+    ASSERT_EQ(mkfifo(tree.path("d/pipe.dml").c_str(), 0600), 0);
+    // A writer that never writes would hold a read of the fifo for ever.
+    Shell s = shell(tree, "sleep 5 > " + tree.path("d/pipe.dml") + " & " + std::string(DCTL_PATH) +
+                              " check " + tree.path("d/pipe.dml") + " > " + tree.path("out.txt") +
+                              "; status=$?; kill $! 2>/dev/null; exit $status");
+    EXPECT_EQ(s.status, 1) << s.err;
+    EXPECT_NE(vorex::test::read_file(tree.path("out.txt")).find("pipe.dml: error: a fifo, not a file"),
+              std::string::npos);
+}
+
 TEST(DctlTree, AnUnreadableFileIsNamedAfterTheTables) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     vorex::test::TempTree tree;

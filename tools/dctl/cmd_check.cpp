@@ -55,6 +55,8 @@ int cmd_check(Context &ctx, Args args, Report &out) {
             if (paths.empty())
                 checker.report_unreadable(path, "no definition file (*.dml) in the directory");
             check_tree(checker, paths);
+        } else if (std::string why = unreadable_because(path); !why.empty()) {
+            checker.report_path(path, why, false);
         } else {
             checker.check_file(path);
         }

@@ -78,8 +78,6 @@ Context make_context(const Options &options) {
     return ctx;
 }
 
-namespace {
-
 // What keeps the loaders from reading a path that their walk hands them.
 std::string unreadable_because(const std::string &path) {
     struct stat st;
@@ -92,6 +90,8 @@ std::string unreadable_because(const std::string &path) {
         return std::string("cannot read: ") + std::strerror(errno) + "; the library reads nothing of it";
     return {};
 }
+
+namespace {
 
 // The loaders' own walk, so the paths come in the order they read them.
 struct Collect final : vorex::reader::DefinitionFiles {

@@ -37,6 +37,9 @@ struct TreePath {
 // as the directory lists them). A missing root: Failure with the usage status.
 std::vector<TreePath> definition_tree(const Context &ctx);
 
+// Why the loaders cannot read path as a definition file; empty when they can.
+std::string unreadable_because(const std::string &path);
+
 // The paths of a tree that the loaders read from a directory as it stands.
 std::vector<TreePath> directory_tree(const std::string &dir);
 

@@ -12,7 +12,8 @@
 
 namespace {
 
-const std::string kEntry = "<daemon-table><daemon-entry><name>tstd</name></daemon-entry></daemon-table>\n";
+const std::string kEntry =
+    "<daemon-table><daemon-entry><name>tstd</name></daemon-entry></daemon-table>\n";
 
 // A shell line's exit status and what it wrote to standard error.
 struct Shell {
@@ -37,13 +38,15 @@ void write_long_tree(const vorex::test::TempTree &tree) {
 TEST(DctlTree, AFifoIsReportedAndTheOtherFilesAreChecked) {
     vorex::test::TempTree tree;
     tree.write("usr/lib/dd/base.dml", kEntry);
-    tree.write("opt/lib/dd/later.dml", "<daemon-table><daemon-entry></daemon-entry></daemon-table>\n");
+    tree.write("opt/lib/dd/later.dml",
+               "<daemon-table><daemon-entry></daemon-entry></daemon-table>\n");
     tree.mkdir("usr/lib/dd");
     ASSERT_EQ(mkfifo(tree.path("usr/lib/dd/pipe.dml").c_str(), 0600), 0);
     dctl::test::Run r = dctl::test::run_dctl({"--root", tree.root(), "check"});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.out.find("pipe.dml: error: a fifo, not a file"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("later.dml:1:15: error: <daemon-entry> without <name>"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("later.dml:1:15: error: <daemon-entry> without <name>"), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("3 files checked"), std::string::npos) << r.out;
 }
 
@@ -56,8 +59,9 @@ TEST(DctlTree, AFifoNamedOnTheCommandLineIsNotOpened) {
                               " check " + tree.path("d/pipe.dml") + " > " + tree.path("out.txt") +
                               "; status=$?; kill $! 2>/dev/null; exit $status");
     EXPECT_EQ(s.status, 1) << s.err;
-    EXPECT_NE(vorex::test::read_file(tree.path("out.txt")).find("pipe.dml: error: a fifo, not a file"),
-              std::string::npos);
+    EXPECT_NE(
+        vorex::test::read_file(tree.path("out.txt")).find("pipe.dml: error: a fifo, not a file"),
+        std::string::npos);
 }
 
 TEST(DctlTree, AnUnreadableFileIsNamedAfterTheTables) {
@@ -68,7 +72,8 @@ TEST(DctlTree, AnUnreadableFileIsNamedAfterTheTables) {
     ASSERT_EQ(chmod(tree.path("usr/lib/dd/base.dml").c_str(), 0), 0);
     dctl::test::Run list = dctl::test::run_dctl({"--root", tree.root(), "list"});
     EXPECT_EQ(list.status, 0);
-    EXPECT_NE(list.err.find("base.dml: the library reads nothing of this file"), std::string::npos) << list.err;
+    EXPECT_NE(list.err.find("base.dml: the library reads nothing of this file"), std::string::npos)
+        << list.err;
     dctl::test::Run check = dctl::test::run_dctl({"--root", tree.root(), "check"});
     EXPECT_EQ(check.status, 1);
     EXPECT_NE(check.out.find("cannot read"), std::string::npos) << check.out;
@@ -89,7 +94,8 @@ TEST(DctlTree, OutputThatCannotBeWrittenIsOneMessageAndStatusOne) {
     write_long_tree(tree);
     for (const char *command : {"list", "check", "--help"}) {
         SCOPED_TRACE(command);
-        Shell s = shell(tree, std::string(DCTL_PATH) + " --root " + tree.root() + " " + command + " >/dev/full");
+        Shell s = shell(tree, std::string(DCTL_PATH) + " --root " + tree.root() + " " + command +
+                                  " >/dev/full");
         EXPECT_EQ(s.status, 1);
         EXPECT_EQ(s.err, "dctl: cannot write the output: No space left on device\n");
     }

@@ -31,9 +31,10 @@ class Walk {
     WalkResult run(fbuf_t *handle) {
         std::unique_ptr<fbuf_t, FbufCloser> fb(handle);
         if (!fb) {
-            diags_.error({path_, 0, 0}, std::string("cannot read the file: ") +
-                                            (errno ? std::strerror(errno) : "no input") +
-                                            "; the library reads nothing of it")
+            diags_
+                .error({path_, 0, 0}, std::string("cannot read the file: ") +
+                                          (errno ? std::strerror(errno) : "no input") +
+                                          "; the library reads nothing of it")
                 .damage = Damage::kUnreadable;
             return result_;
         }
@@ -106,9 +107,9 @@ class Walk {
         for (int s = 0; s < 2; ++s) {
             if (active(s) && stack_.size() - roots_[s].depth >= kLevelsBelowRoot) {
                 diags_.cut(at, "nesting too deep: " + tag_text(name) + " is more than " +
-                                     std::to_string(kLevelsBelowRoot) + " levels below <" +
-                                     std::string(kRootTag[s]) +
-                                     ">; the library stops reading the file here");
+                                   std::to_string(kLevelsBelowRoot) + " levels below <" +
+                                   std::string(kRootTag[s]) +
+                                   ">; the library stops reading the file here");
                 return false;
             }
         }
@@ -159,9 +160,8 @@ class Walk {
         if (name && stack_.back().tag != name) {
             const Element &open = stack_.back();
             stop(at, "closing tag " + tag_text(name, "/") + " does not match " +
-                                 tag_text(open.tag) + " opened at " +
-                                 std::to_string(open.place.line) + ":" +
-                                 std::to_string(open.place.column) + section_note());
+                         tag_text(open.tag) + " opened at " + std::to_string(open.place.line) +
+                         ":" + std::to_string(open.place.column) + section_note());
             if (inside_section()) return false;
             // Outside the sections nobody reads the file; recover at the element it closes.
             for (size_t i = stack_.size(); i-- > 0;) {
@@ -180,8 +180,9 @@ class Walk {
     // only of the one it entered.
     void end_daemon_table_early(const Element &e) {
         if (!e.in_daemons || e.tag != kRootTag[0]) return;
-        diags_.cut(e.place, "<daemon-table> inside <daemon-table>: the library stops reading "
-                              "the daemon table at its end, and nothing after it is loaded");
+        diags_.cut(e.place,
+                   "<daemon-table> inside <daemon-table>: the library stops reading "
+                   "the daemon table at its end, and nothing after it is loaded");
         roots_[0].done = true;
     }
 
@@ -203,7 +204,7 @@ class Walk {
         if (!stack_.empty()) {
             const Element &open = stack_.back();
             stop(open.place, tag_text(open.tag) + " is not closed before the end of the file" +
-                                         (inside_section() ? "; what it holds is not loaded" : ""));
+                                 (inside_section() ? "; what it holds is not loaded" : ""));
         }
     }
 

@@ -62,8 +62,9 @@ void Checker::report_path(const std::string &path, const std::string &why, bool 
 }
 
 void Checker::report_empty_tree(const std::string &root) {
-    diags_.warning({root, 0, 0}, "no definition file (*.dml) in any definition directory: the "
-                                 "library loads empty tables");
+    diags_.warning({root, 0, 0},
+                   "no definition file (*.dml) in any definition directory: the "
+                   "library loads empty tables");
 }
 
 std::vector<std::pair<Place, std::string>> Checker::definitions(std::string_view tag,
@@ -72,7 +73,8 @@ std::vector<std::pair<Place, std::string>> Checker::definitions(std::string_view
 }
 
 void Checker::check_text(const std::string &name, std::string_view text) {
-    check([&] { return walk_definition_text(name, text, *rules_, diags_); }, name, off_t(text.size()));
+    check([&] { return walk_definition_text(name, text, *rules_, diags_); }, name,
+          off_t(text.size()));
 }
 
 template <class Walker>

@@ -37,7 +37,8 @@ class Checker {
 
     // The definitions of a daemon tag that the product admits, in load order,
     // with their reserved constants.
-    std::vector<std::pair<Place, std::string>> definitions(std::string_view tag, uint32_t model) const;
+    std::vector<std::pair<Place, std::string>> definitions(std::string_view tag,
+                                                           uint32_t model) const;
 
     const Diagnostics &diagnostics() const { return diags_; }
     size_t files() const { return files_; }

@@ -65,9 +65,9 @@ int cmd_check(Context &ctx, Args args, Report &out) {
     Block &problems = out.table("problems", {"file", "line", "column", "severity", "message"});
     problems.text_form = diagnostic_lines;
     for (const Diagnostic &d : diags.list())
-        problems.rows.push_back({Value::str(d.place.file), Value::integer(d.place.line),
-                                 Value::integer(d.place.column),
-                                 Value::str(std::string(severity_word(d.severity))), Value::str(d.message)});
+        problems.rows.push_back(
+            {Value::str(d.place.file), Value::integer(d.place.line), Value::integer(d.place.column),
+             Value::str(std::string(severity_word(d.severity))), Value::str(d.message)});
     Block &summary = out.fields("summary");
     summary.text_heading = false;
     summary.text_form = summary_line;

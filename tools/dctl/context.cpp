@@ -81,13 +81,17 @@ Context make_context(const Options &options) {
 // What keeps the loaders from reading a path that their walk hands them.
 std::string unreadable_because(const std::string &path) {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return std::string("cannot read: ") + std::strerror(errno) + "; the library reads nothing of it";
+    if (stat(path.c_str(), &st) != 0)
+        return std::string("cannot read: ") + std::strerror(errno) +
+               "; the library reads nothing of it";
     if (S_ISDIR(st.st_mode)) return "a directory, not a file: the library reads nothing of it";
     if (S_ISFIFO(st.st_mode))
-        return "a fifo, not a file: the library reads what a writer sends it, nothing when there is none; check reads files only";
+        return "a fifo, not a file: the library reads what a writer sends it, nothing when there "
+               "is none; check reads files only";
     if (!S_ISREG(st.st_mode)) return "not a regular file: check reads files only";
     if (access(path.c_str(), R_OK) != 0)
-        return std::string("cannot read: ") + std::strerror(errno) + "; the library reads nothing of it";
+        return std::string("cannot read: ") + std::strerror(errno) +
+               "; the library reads nothing of it";
     return {};
 }
 
@@ -102,10 +106,14 @@ struct Collect final : vorex::reader::DefinitionFiles {
     }
     void directory(const char *path, int error) override {
         if (error == ENOENT || error == ENOTDIR)
-            paths.push_back({path, "no definition directory here: the library finds nothing to read in it", true});
+            paths.push_back(
+                {path, "no definition directory here: the library finds nothing to read in it",
+                 true});
         else if (error != 0)
-            paths.push_back({path, std::string("cannot read the definition directory: ") + std::strerror(error) +
-                                       "; the library reads none of its files but base.dml and fixed.dml"});
+            paths.push_back(
+                {path, std::string("cannot read the definition directory: ") +
+                           std::strerror(error) +
+                           "; the library reads none of its files but base.dml and fixed.dml"});
     }
 };
 

@@ -9,8 +9,8 @@
 #include "daemon/admission_rules.h"
 #include "record_words.h"
 #include "reserved_probe.h"
-#include "vorex/platform/xml.h"
 #include "vorex/platform/product.h"
+#include "vorex/platform/xml.h"
 
 namespace dctl {
 
@@ -32,7 +32,8 @@ std::vector<std::string_view> ext_id_names() {
 
 // What admission derives without the element.
 std::string derived_alias(const std::string &tag) {
-    const std::unique_ptr<char, decltype(&std::free)> alias(vorex::daemon::derived_alias(tag.c_str()), &std::free);
+    const std::unique_ptr<char, decltype(&std::free)> alias(
+        vorex::daemon::derived_alias(tag.c_str()), &std::free);
     if (!alias) throw std::bad_alloc();
     return alias.get();
 }
@@ -81,7 +82,9 @@ void DaemonRules::element_open(const Element &e, const std::vector<Element> &sta
     if (e.tag == "daemon-entry") {
         if (!e.in_daemons) {
             if (!inside_entry(stack, "require-entry"))
-                diags_.warning(e.place, "<daemon-entry> outside the daemon table that the library reads is not read");
+                diags_.warning(
+                    e.place,
+                    "<daemon-entry> outside the daemon table that the library reads is not read");
             return;
         }
         if (e.empty_tag) {
@@ -113,7 +116,7 @@ void DaemonRules::element_close(const Element &e, const std::vector<Element> &st
         return;
     }
     if (std::ranges::find(kDefaults, e.tag) != std::end(kDefaults)) {
-        file_default(e, stack);
+        file_default(e);
         return;
     }
     bool is_known = known(e.tag);
@@ -148,11 +151,13 @@ void DaemonRules::report_holder(Entry &d, const Element &e, bool is_known) {
                                         " in <daemon-entry> is ignored" + suggestion(e.tag, tags_));
         return;
     }
-    std::string what = e.tag == "require-entry" ? "<require-entry> inside <daemon-entry> defines no permission"
-                       : is_known               ? tag_text(e.tag) + " holds elements"
-                                                : "unknown element " + tag_text(e.tag) + " in <daemon-entry>";
+    std::string what = e.tag == "require-entry"
+                           ? "<require-entry> inside <daemon-entry> defines no permission"
+                       : is_known ? tag_text(e.tag) + " holds elements"
+                                  : "unknown element " + tag_text(e.tag) + " in <daemon-entry>";
     std::string own;
-    if (is_known && e.text && trimmed(*e.text).empty() && closing_handler(daemon_field_map, e.tag) != parse_flags &&
+    if (is_known && e.text && trimmed(*e.text).empty() &&
+        closing_handler(daemon_field_map, e.tag) != parse_flags &&
         std::ranges::find(kVisibility, e.tag) == std::end(kVisibility) && e.tag != kGroup)
         own = "; " + tag_text(e.tag) + " itself is read as the empty text";
     diags_.error(e.place, what + ": the library reads what it holds into the daemon entry: " +
@@ -165,8 +170,8 @@ void DaemonRules::group_member(Entry &d, const Element &e) {
     const char *does = e.tag == "init-line" ? "appends it to" : "adds its products to";
     if (d.group)
         diags_.warning(e.place, tag_text(e.tag) + " outside <init-passthru>: the library " + does +
-                                    " the last group before it (opened at " +
-                                    place_text(*d.group) + ")");
+                                    " the last group before it (opened at " + place_text(*d.group) +
+                                    ")");
     else
         diags_.error(e.place, tag_text(e.tag) +
                                   " outside <init-passthru>, with no group before it in the "
@@ -174,7 +179,7 @@ void DaemonRules::group_member(Entry &d, const Element &e) {
 }
 
 // A per-file default reaches the entries that end after it, from wherever it stands.
-void DaemonRules::file_default(const Element &e, const std::vector<Element> &stack) {
+void DaemonRules::file_default(const Element &e) {
     if (!e.text) return;
     Named value{trimmed(*e.text), e.place};
     std::optional<Named> &before = defaults_[e.tag == kDefaults[0] ? 0 : 1];
@@ -183,15 +188,16 @@ void DaemonRules::file_default(const Element &e, const std::vector<Element> &sta
                                     place_text(before->place) +
                                     " for the entries that end after it");
     else if (first_entry_ || !open_.empty())
-        diags_.warning(e.place, tag_text(e.tag) + " after the first <daemon-entry> (at " +
-                                    place_text(first_entry_ ? *first_entry_ : open_.front().place) +
-                                    "): the library gives it only to the entries that end after it");
+        diags_.warning(e.place,
+                       tag_text(e.tag) + " after the first <daemon-entry> (at " +
+                           place_text(first_entry_ ? *first_entry_ : open_.front().place) +
+                           "): the library gives it only to the entries that end after it");
     if (e.tag == kDefaults[1] && (!value.value.starts_with('/') || !value.value.ends_with('/')))
         diags_.warning(e.place, "<default-binary-path> " + quoted(value.value) +
                                     " is put right before the tag: a daemon \"tstd\" without "
-                                    "<binary> runs " + quoted(value.value + "tstd"));
+                                    "<binary> runs " +
+                                    quoted(value.value + "tstd"));
     before = std::move(value);
-    (void)stack;
 }
 
 // The value of a known element, checked; what it sets in the entry, for a holder's message.
@@ -274,8 +280,9 @@ void DaemonRules::visibility(const Element &e) {
     for (const std::string &w : strays)
         diags_.error(e.place, "attribute word " + quoted(w) + " of " + tag_text(e.tag) +
                                   " is neither \"hidden\" nor \"exclude\": the library "
-                                  "ignores it and reads " + tag_text(e.tag) + " as " +
-                                  visibility_word(result) + suggestion(w, kWords));
+                                  "ignores it and reads " +
+                                  tag_text(e.tag) + " as " + visibility_word(result) +
+                                  suggestion(w, kWords));
 }
 
 // As the reader reads a number: strtol on the text, kept to its low 32 bits.
@@ -307,8 +314,8 @@ DaemonRules::ProductSet DaemonRules::product_list(const std::string &text, const
             if (const product_info_t *p = product_info_by_name_or_desc(token.c_str())) {
                 if (p->id < kProductIds) set.set(p->id);
             } else {
-                diags_.warning(at, "unknown product " + quoted(token) +
-                                       ": the library skips it" + suggestion(token, products_));
+                diags_.warning(at, "unknown product " + quoted(token) + ": the library skips it" +
+                                       suggestion(token, products_));
             }
         }
         if (cut == std::string_view::npos) break;
@@ -327,12 +334,14 @@ bool DaemonRules::check_ext_id(const std::string &value, const Place &at) {
     const bool digits = end != value.c_str();
     if (digits && (errno == ERANGE || int64_t(id) != v)) {
         diags_.error(at, "external id " + quoted(value) +
-                             " does not fit in 32 bits: the library reads it as " + std::to_string(id));
+                             " does not fit in 32 bits: the library reads it as " +
+                             std::to_string(id));
         return true;
     }
     if (digits && *end == '\0') return true;
     if (digits) {
-        diags_.warning(at, "external id " + quoted(value) + " is read as the number " + std::to_string(id));
+        diags_.warning(
+            at, "external id " + quoted(value) + " is read as the number " + std::to_string(id));
         return true;
     }
     return false;  // reported when the entry ends, with what the daemon gets instead
@@ -348,7 +357,8 @@ void DaemonRules::close_entry(const Entry &d) {
     if (d.ext_id_unread) {
         const int32_t derived = vorex::daemon::derived_ext_id(d.tag->value.c_str());
         diags_.error(d.ext_id->place, "external id " + quoted(d.ext_id->value) +
-                                          " is neither in the identifier map nor a number: the library reads it as 0, and the daemon gets " +
+                                          " is neither in the identifier map nor a number: the "
+                                          "library reads it as 0, and the daemon gets " +
                                           (derived ? "the id of its tag, " + std::to_string(derived)
                                                    : std::string("id 0, the id of no daemon")) +
                                           suggestion(d.ext_id->value, ext_ids_));
@@ -369,7 +379,7 @@ void DaemonRules::close_entry(const Entry &d) {
         for (size_t id = 0; id < vorex::daemon::kDefaultProductIds; ++id) n.products.set(id);
     }
     n.ext_id = d.ext_id ? vorex::daemon::ext_id_of_text(d.ext_id->value.c_str())
-                     : vorex::daemon::derived_ext_id(n.tag.value.c_str());
+                        : vorex::daemon::derived_ext_id(n.tag.value.c_str());
     n.ext_id_place = d.ext_id ? d.ext_id->place : d.place;
     if (n.constant) check_reserved(*n.constant);
     check_names(n);
@@ -378,7 +388,7 @@ void DaemonRules::close_entry(const Entry &d) {
 }
 
 std::vector<std::pair<Place, std::string>> DaemonRules::definitions(std::string_view tag,
-                                                                   uint32_t model) const {
+                                                                    uint32_t model) const {
     std::vector<std::pair<Place, std::string>> out;
     for (const Daemon &n : admitted_)
         if (n.tag.value == tag && model < kProductIds && n.products.test(model))

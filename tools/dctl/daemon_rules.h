@@ -24,7 +24,8 @@ class DaemonRules {
 
     // Where each daemon of this tag is defined that the product admits, in load order,
     // with its reserved constant (empty when none).
-    std::vector<std::pair<Place, std::string>> definitions(std::string_view tag, uint32_t model) const;
+    std::vector<std::pair<Place, std::string>> definitions(std::string_view tag,
+                                                           uint32_t model) const;
 
   private:
     static constexpr size_t kProductIds = DCT_PRODUCT_BITMAP_SIZE * 8;
@@ -55,7 +56,7 @@ class DaemonRules {
     void group_member(Entry &d, const Element &e);
     void visibility(const Element &e);
     void number(const Element &e, const std::string &text);
-    void file_default(const Element &e, const std::vector<Element> &stack);
+    void file_default(const Element &e);
     void report_holder(Entry &d, const Element &e, bool known);
     bool known(std::string_view tag) const;
     ProductSet product_list(const std::string &text, const Place &at);
@@ -69,10 +70,10 @@ class DaemonRules {
     Diagnostics &diags_;
     const bool ask_library_;
     const std::vector<std::string_view> tags_, products_, ext_ids_;
-    std::vector<Entry> open_;       // entries of the file being read, innermost last
-    std::optional<Place> first_entry_;    // of the file being read
-    std::optional<Named> defaults_[2];    // default-package, default-binary-path of the file
-    std::vector<Daemon> admitted_;  // every file read so far
+    std::vector<Entry> open_;           // entries of the file being read, innermost last
+    std::optional<Place> first_entry_;  // of the file being read
+    std::optional<Named> defaults_[2];  // default-package, default-binary-path of the file
+    std::vector<Daemon> admitted_;      // every file read so far
     size_t per_product_[kProductIds] = {};
     bool full_reported_ = false;
 };

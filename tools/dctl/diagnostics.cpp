@@ -24,7 +24,8 @@ std::string_view severity_word(Severity s) {
 }
 
 size_t Diagnostics::count(Severity s) const {
-    return size_t(std::ranges::count_if(list_, [s](const Diagnostic &d) { return d.severity == s; }));
+    return size_t(
+        std::ranges::count_if(list_, [s](const Diagnostic &d) { return d.severity == s; }));
 }
 
 void Diagnostics::sort_from(size_t first) {

@@ -49,7 +49,9 @@ class Diagnostics {
         return add(p, Severity::kNote, std::move(message));
     }
     // An error after which the library reads no more of the file.
-    void cut(const Place &p, std::string message) { error(p, std::move(message)).damage = Damage::kCut; }
+    void cut(const Place &p, std::string message) {
+        error(p, std::move(message)).damage = Damage::kCut;
+    }
     const std::vector<Diagnostic> &list() const { return list_; }
     size_t errors() const { return count(Severity::kError); }
     size_t warnings() const { return count(Severity::kWarning); }

@@ -30,7 +30,8 @@ int g_write_error = 0;  // errno of the first failed write to standard output
 
 void write_out(const std::string &text) {
     errno = 0;
-    if (std::fputs(text.c_str(), stdout) < 0 && g_write_error == 0) g_write_error = errno ? errno : EIO;
+    if (std::fputs(text.c_str(), stdout) < 0 && g_write_error == 0)
+        g_write_error = errno ? errno : EIO;
 }
 
 void flush_out() {

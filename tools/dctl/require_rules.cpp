@@ -44,15 +44,16 @@ void RequireRules::element_open(const Element &e, const std::vector<Element> &st
     if (e.tag != "require-entry") return;
     if (!e.in_require) {
         if (!inside_daemon_entry(stack))
-            diags_.warning(e.place, "<require-entry> outside the first <require-table> is not read");
+            diags_.warning(e.place,
+                           "<require-entry> outside the first <require-table> is not read");
         return;
     }
     if (stopped_ || !open_.empty()) return;  // an inner entry is read into the outer one
     if (rows_ >= REQUIRE_MAX) {
         stopped_ = true;
         diags_.cut(e.place, "more than " + std::to_string(REQUIRE_MAX) +
-                                  " permissions: the table is full, this entry and the rest of "
-                                  "the file are not read");
+                                " permissions: the table is full, this entry and the rest of "
+                                "the file are not read");
         return;
     }
     if (e.empty_tag) {
@@ -81,13 +82,14 @@ void RequireRules::element_close(const Element &e, const std::vector<Element> &s
     }
     if (!at_holder_level(stack, r.depth, "")) return;
     std::optional<Holder> h = take_holder(r.holders, e.place);
-    std::string what = e.tag == "require-entry"
-                           ? "<require-entry> inside a <require-entry> is no entry of its own"
-                       : e.tag == "daemon-entry" ? "<daemon-entry> inside <require-entry> defines no daemon"
-                       : known                   ? tag_text(e.tag) + " holds elements"
-                                                 : "unknown element " + tag_text(e.tag) + " in <require-entry>";
+    std::string what =
+        e.tag == "require-entry" ? "<require-entry> inside a <require-entry> is no entry of its own"
+        : e.tag == "daemon-entry" ? "<daemon-entry> inside <require-entry> defines no daemon"
+        : known                   ? tag_text(e.tag) + " holds elements"
+                                  : "unknown element " + tag_text(e.tag) + " in <require-entry>";
     if (h)
-        diags_.error(e.place, what + ": the library reads what it holds into the permission entry: " +
+        diags_.error(e.place, what +
+                                  ": the library reads what it holds into the permission entry: " +
                                   joined(h->effects));
     else if (e.tag == "require-entry")
         diags_.warning(e.place, what + ", and the library reads nothing from it");
@@ -114,13 +116,16 @@ std::string RequireRules::value(Entry &r, const Element &e) {
 // A name that the permission lists can never give: they cut names at these.
 void RequireRules::check_selectable(const Named &n, const char *what) {
     if (n.value.empty()) {
-        diags_.warning(n.place, std::string(what) + " is empty: the library keeps the empty text, "
-                                                   "and no permission list can name this row by it");
+        diags_.warning(n.place, std::string(what) +
+                                    " is empty: the library keeps the empty text, "
+                                    "and no permission list can name this row by it");
         return;
     }
     size_t cut = n.value.find_first_of(", \t");
     if (cut != std::string::npos) {
-        const char *which = n.value[cut] == ',' ? "a comma" : n.value[cut] == ' ' ? "a blank" : "a tab";
+        const char *which = n.value[cut] == ','   ? "a comma"
+                            : n.value[cut] == ' ' ? "a blank"
+                                                  : "a tab";
         diags_.warning(n.place, std::string(what) + " " + quoted(n.value) + " holds " + which +
                                     ": permission lists cut names there, so none can name this "
                                     "row by it");
@@ -184,9 +189,10 @@ void RequireRules::check_constant(const Entry &r) {
         diags_.warning(c.place, "constant " + quoted(c.value) + " binds no permission mask" +
                                     suggestion(c.value, names));
     } else if (known->pair && !r.configure) {
-        diags_.error(c.place,
-                     "pair constant " + quoted(c.value) +
-                         " without <configure>: there is no control row, so its control mask stays empty");
+        diags_.error(
+            c.place,
+            "pair constant " + quoted(c.value) +
+                " without <configure>: there is no control row, so its control mask stays empty");
     } else if (!known->pair && r.configure) {
         diags_.warning(
             c.place, "constant " + quoted(c.value) + " on a configure entry binds the control row");

@@ -36,7 +36,9 @@ std::vector<std::string> tree_damage(const Context &ctx, const dct_t *shown) {
     check_tree(checker, paths);
     std::vector<std::string> lines;
     if (std::ranges::none_of(paths, [](const TreePath &p) { return p.problem.empty(); }))
-        lines.push_back(ctx.root + ": no definition file (*.dml) in any definition directory: the tables are empty");
+        lines.push_back(
+            ctx.root +
+            ": no definition file (*.dml) in any definition directory: the tables are empty");
     std::vector<std::string> named;  // files with a line already
     for (const Diagnostic &d : checker.diagnostics().list()) {
         if (d.damage == Damage::kNone) continue;
@@ -62,7 +64,8 @@ std::vector<std::string> tree_damage(const Context &ctx, const dct_t *shown) {
         auto defs = checker.definitions(shown->dc_tag, ctx.model);
         if (defs.size() > 1) {
             std::string all;
-            for (const auto &[place, constant] : defs) all += (all.empty() ? "" : ", ") + place_text(place);
+            for (const auto &[place, constant] : defs)
+                all += (all.empty() ? "" : ", ") + place_text(place);
             const Place *kept = kept_definition(defs, shown);
             lines.push_back("daemon tag " + quoted(shown->dc_tag) + " is defined " +
                             std::to_string(defs.size()) + " times (" + all + "); " +

@@ -1,5 +1,5 @@
 # Entry points for people and CI. Everything goes through CMake presets.
-.PHONY: all deps build asan demo test test-default test-asan test-valgrind install package package-test bench fuzz clean
+.PHONY: all deps test-deps build asan demo test test-default test-asan test-valgrind install package package-test bench fuzz clean
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
@@ -7,19 +7,27 @@ PREFIX ?= /usr/local
 
 all: build
 
+# What the demo needs (compiler, CMake, Ninja, the libraries the build links);
+# the tests and packages need more (test-deps).
 deps:
 	@scripts/ensure-deps.sh
 
-build: deps
+test-deps:
+	@scripts/ensure-deps.sh test
+
+build: test-deps
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS)
 
-asan: deps
+asan: test-deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 
-demo: build
-	@scripts/demo.sh build/default
+# The libraries, dctl and the examples alone, without the tests.
+demo: deps
+	cmake --preset demo >/dev/null
+	cmake --build --preset demo -j $(JOBS)
+	@scripts/demo.sh build/demo
 
 test: test-default test-asan test-valgrind package-test
 
@@ -38,19 +46,20 @@ test-valgrind: build
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build/default --prefix "$(PREFIX)"
 
-# The Debian package, build/default/libvorex-daemon-control_<version>_<arch>.deb.
-package: build
-	cd build/default && cpack -G DEB
+# The Debian packages libvorex-daemon-control1, libvorex-daemon-control-dev and
+# dctl, in build/package (a tree of its own, configured for /usr).
+package: test-deps
+	scripts/build-package.sh $(JOBS)
 
-# The package's contents; dpkg installs it into a temporary root, the consumer
-# programs are built against it there, and dpkg removes it.
-package-test: build
-	scripts/package-test.sh build/default
+# The packages' contents and lintian; dpkg installs them into a temporary root,
+# the consumer programs are built against them there, and dpkg removes them.
+package-test: package
+	scripts/package-test.sh build/package
 
 bench: build
 	@scripts/bench.sh build/default
 
-fuzz: deps
+fuzz: test-deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
 	@scripts/fuzz.sh build/fuzz $(FUZZ_SECONDS)

@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, only those that are missing.
+# Installs the Debian packages a target needs, only those that are missing.
+#   ensure-deps.sh        what building the libraries, dctl and the examples needs (make demo)
+#   ensure-deps.sh test   that and what the tests, benchmarks, fuzzing and packages need
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev libxml2-dev valgrind make git pkgconf dpkg-dev file)
+packages=(cmake ninja-build g++ make)
+if [ "${1:-}" = test ]; then
+    packages+=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev libxml2-dev
+        pkgconf valgrind git dpkg-dev file scdoc mandoc groff-base lintian)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

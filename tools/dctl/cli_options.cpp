@@ -29,6 +29,8 @@ constexpr OptionRow kOptions[] = {
     {"--quiet",       "",                "'list', 'show', 'perms': no lines about a damaged tree", nullptr, &Options::quiet},
     {"--help",        "",                "print this help",                                       nullptr, &Options::help},
     {"--version",     "",                "print the version",                                     nullptr, &Options::version},
+    // Without help: hidden from --help, for completion scripts only.
+    {"--complete",    "KIND",            "",                                                      &Options::complete, nullptr},
 };
 // clang-format on
 
@@ -80,12 +82,20 @@ Options parse_options(int argc, char **argv) {
 std::string options_help() {
     std::string out;
     for (const OptionRow &row : kOptions) {
+        if (row.help.empty()) continue;
         std::string left = "  " + std::string(row.name);
         if (!row.arg.empty()) left += " " + std::string(row.arg);
         left.resize(std::max<size_t>(left.size() + 2, 28), ' ');
         out += left + std::string(row.help) + "\n";
     }
     return out;
+}
+
+std::vector<std::string> option_names() {
+    std::vector<std::string> names;
+    for (const OptionRow &row : kOptions)
+        if (!row.help.empty()) names.emplace_back(row.name);
+    return names;
 }
 
 }  // namespace dctl

@@ -11,6 +11,8 @@ struct Options {
     std::string dir;    // --dir; empty: no override directory
     std::string model;  // --model NUMBER|NAME; empty: the product as it is
     std::string state;  // --state key=value,...
+
+    std::string complete;  // hidden --complete KIND: words for shell completion
     bool json = false;
     bool unsupported = false;
     bool quiet = false;
@@ -24,5 +26,8 @@ Options parse_options(int argc, char **argv);
 
 // The option lines of --help, from the option table.
 std::string options_help();
+
+// The names of the options that --help shows, for shell completion.
+std::vector<std::string> option_names();
 
 }  // namespace dctl

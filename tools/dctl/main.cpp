@@ -7,6 +7,7 @@
 
 #include "cli_options.h"
 #include "commands.h"
+#include "completion_words.h"
 #include "failure.h"
 #include "json_writer.h"
 #include "text_table.h"
@@ -65,6 +66,7 @@ void print_damage(const Context &ctx) {
 
 int run(int argc, char **argv) {
     Options options = parse_options(argc, argv);
+    if (!options.complete.empty()) return print_completion_words(options, kCommands);
     if (options.help) {
         print_help();
         return kExitOk;

@@ -25,7 +25,7 @@ library's public interface and links `libvorex-daemon-control` and
 `libvorex-platform` like any other program.
 
 ```
-dctl [--root PREFIX] [--dir DIR] [--model NUMBER|NAME] [--json] COMMAND [ARGS]
+dctl [--root PREFIX] [--dir DIR] [--model NUMBER|NAME] [--json] [--quiet] COMMAND [ARGS]
   list [--unsupported]          the daemon table in index order, or the daemons refused for the product
   show NAME|INDEX [--state ...] every attribute of one daemon, and whether it may run in that state
   perms                         the permission table and its masks
@@ -34,13 +34,18 @@ dctl [--root PREFIX] [--dir DIR] [--model NUMBER|NAME] [--json] COMMAND [ARGS]
 ```
 
 `--root` is the install prefix below which the definition directories
-(`/usr/lib/dd`, `/opt/lib/dd/`, and the `--dir` override) lie. Run from the build
-tree, dctl reads the shipped sample tree `examples/sysroot`; installed, it reads `/`.
-A missing or unreadable tree is an error, never an empty table. `--model` picks the
+(`/usr/lib/dd`, `/opt/lib/dd/`, and the `--dir` override, a path below the prefix
+such as `/etc/dd`) lie. Run from the build tree, dctl reads the shipped sample tree
+`examples/sysroot`; installed, it reads `/`. A missing prefix, or a `--dir` that is
+relative or not there, is a usage error. `list`, `show` and `perms` show the tables
+as the library has them, and after them, on standard error, one line for each file
+that the library cuts short or cannot read and each daemon tag defined twice
+(`show` also says which definition the library keeps); `--quiet` leaves these
+lines out, and the exit status stays 0. `--model` picks the
 product the table is loaded for (`--model vx960` or `--model 11`). `--json` prints
 one JSON document with the same content instead of the text. Exit status: 0 success,
 1 problems found (check errors, a failed `perms test`, unmatched names, an unknown
-daemon, an unusable tree), 2 usage error.
+daemon, output that cannot be written), 2 usage error.
 
 The examples below run from the source directory after `make build`, with
 `dctl` standing for `build/default/tools/dctl` (`tools/dctl-tour.sh` writes this
@@ -102,12 +107,22 @@ cat <<'EOF'
 
 `check` reads the files with the XML input facility itself and reports each
 problem as `file:line:column: error|warning: message`, then a summary; the exit
-status is 1 when there is an error. Files given together are checked as one
-load: names, constants and the table limits count across them, and a directory
-stands for its `*.dml` files (`base.dml`, then `fixed.dml`, then the others by
-name). It reports malformed XML and where reading stops, nesting deeper than the
+status is 1 when there is an error. Every message says what the library does with
+the input. Without a path it checks the tree in the library's own order, past any
+file it cannot read (a directory, a fifo or a dangling link named `*.dml` is one
+problem of its own); a definition directory that is not there is a note. Files
+given together are checked as one load: names, constants and the table limits
+count across them, and a directory stands for its `*.dml` files in the library's
+order (`base.dml`, then `fixed.dml`, then the others as the directory lists them).
+It reports malformed XML and where reading stops, nesting deeper than the
 library reads, closing tags that do not match, unknown elements inside a
-`daemon-entry` or `require-entry` (with the nearest known name), entries without
+`daemon-entry` or `require-entry` (with the nearest known name), and the
+elements inside them, or inside any other element of the entry, that the library
+reads into the entry all the same; entries inside entries; init lines and
+products outside their group, elements outside every entry and per-file defaults
+after the first entry; attribute words other than `hidden` and `exclude`,
+numbers that are none or do not fit, a relative `<binary>`, names that no
+permission list can give, empty help texts and files over 1 MiB; entries without
 a name, tags, aliases, permission names, external ids and constants defined
 twice (where the product sets of two daemons do not meet, their names do not
 clash), unknown product names, external ids that the identifier map does not
@@ -121,6 +136,16 @@ for f in unknown_bad_element duplicate_bad_names product_bad_unknown close_bad_m
   run check tests/data/tools/check/$f.dml
 done
 run $R check
+run --root tests/data/tools/mistakes/nested check
+run --root tests/data/tools/mistakes/nested list
+echo '```'
+cat <<'EOF'
+
+The table commands name the damage after their output:
+
+```
+EOF
+run --root tests/data/tools/damaged show flowd 2>&1 | tail -6
 echo '```'
 cat <<'EOF'
 

@@ -91,7 +91,10 @@ void walk(const Directories &dirs, DefinitionFiles &files) {
         if (!d) return false;
         while (const dirent *entry = readdir(d.get())) {
             if (!is_other_definition_file(entry->d_name)) continue;
-            if (dirs.file_path(path, dir, entry->d_name)) files.file(path);
+            if (dirs.file_path(path, dir, entry->d_name))
+                files.file(path);
+            else
+                files.missing(path);
             if (out_of_memory_noted()) return true;
         }
         return false;

@@ -11,6 +11,8 @@ class DefinitionFiles {
     virtual void file(const char *path) = 0;
     // A directory of the walk as it is opened; error is errno when it cannot be, else 0.
     virtual void directory(const char * /*path*/, int /*error*/) {}
+    // A "*.dml" name of a directory that names no file (a dangling link): no load reads it.
+    virtual void missing(const char * /*path*/) {}
     // Asked when fixed.dml is found; true leaves it unread.
     virtual bool skip_fixed() { return false; }
 

@@ -24,6 +24,13 @@ void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
 const std::string kTree = "--root=@DATA@/tools/tree";
 const std::string kCheck = "@DATA@/tools/check/";
+// One small tree per class of mistake: check's transcript, and the library's
+// tables of the same tree beside it, which prove what the messages claim.
+const std::string kNested = "--root=@DATA@/tools/mistakes/nested";
+const std::string kPlaces = "--root=@DATA@/tools/mistakes/places";
+const std::string kValues = "--root=@DATA@/tools/mistakes/values";
+// A file cut short, a tag defined twice, a directory and a dangling link named *.dml.
+const std::string kDamaged = "--root=@DATA@/tools/damaged";
 
 // clang-format off
 const Case kCases[] = {
@@ -68,6 +75,28 @@ const Case kCases[] = {
     {"check_capacity_perms",     {"check", kCheck + "capacity_bad_permissions.dml"}},
     {"check_capacity_control_row", {"check", kCheck + "capacity_bad_control_row.dml"}},
     {"check_sections",           {"check", kCheck + "section_bad_outside.dml", kCheck + "section_bad_empty.dml"}},
+    {"mistakes_nested_check",    {kNested, "check"}},
+    {"mistakes_nested_list",     {kNested, "list"}},
+    {"mistakes_nested_show",     {kNested, "show", "tstparentd"}},
+    {"mistakes_nested_perms",    {kNested, "perms"}},
+    {"mistakes_places_check",    {kPlaces, "check"}},
+    {"mistakes_places_list",     {kPlaces, "list"}},
+    {"mistakes_places_show",     {kPlaces, "--model", "vx960", "show", "tstgroupd"}},
+    {"mistakes_values_check",    {kValues, "check"}},
+    {"mistakes_values_list",     {kValues, "list"}},
+    {"mistakes_values_show",     {kValues, "show", "tstvalued"}},
+    {"mistakes_values_show_pid", {kValues, "show", "tstnumberd"}},
+    {"mistakes_values_perms",    {kValues, "perms"}},
+    {"mistakes_values_decode",   {kValues, "perms", "decode", "two words,all,q,r"}},
+    {"tree_without_directories_check", {"--root", "@DATA@/tools", "check"}},
+    {"damaged_check",            {kDamaged, "check"}},
+    {"damaged_check_json",       {kDamaged, "--json", "check"}},
+    {"damaged_list",             {kDamaged, "list"}},
+    {"damaged_list_quiet",       {kDamaged, "--quiet", "list"}},
+    {"damaged_show_twice",       {kDamaged, "show", "flowd"}},
+    {"damaged_show_cut",         {kDamaged, "show", "afterd"}},
+    {"usage_dir_relative",       {kTree, "--dir", "extra", "list"}},
+    {"usage_dir_missing",        {kTree, "--dir", "/nowhere", "list"}},
     {"usage_no_command",         {kTree}},
     {"usage_unknown_command",    {kTree, "frobnicate"}},
     {"usage_unknown_option",     {kTree, "--frob", "list"}},

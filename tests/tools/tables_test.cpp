@@ -88,15 +88,4 @@ TEST(DctlTables, DefaultRootIsTheSampleTreeInTheBuildTree) {
     }
 }
 
-TEST(DctlTables, AnUnreadableFileIsAnErrorNotAnEmptyTable) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-    vorex::test::TempTree tree;
-    tree.write("usr/lib/dd/base.dml",
-               "<daemon-table><daemon-entry><name>tstd</name></daemon-entry></daemon-table>");
-    ASSERT_EQ(chmod(tree.path("usr/lib/dd/base.dml").c_str(), 0), 0);
-    dctl::test::Run r = dctl::test::run_dctl({"--root", tree.root(), "list"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
-}
-
 }  // namespace

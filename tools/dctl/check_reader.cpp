@@ -31,8 +31,11 @@ class Walk {
     WalkResult run(fbuf_t *handle) {
         std::unique_ptr<fbuf_t, FbufCloser> fb(handle);
         if (!fb) {
-            diags_.error({path_, 0, 0}, std::string("cannot read the file: ") +
-                                            (errno ? std::strerror(errno) : "no input"));
+            diags_
+                .error({path_, 0, 0}, std::string("cannot read the file: ") +
+                                          (errno ? std::strerror(errno) : "no input") +
+                                          "; the library reads nothing of it")
+                .damage = Damage::kUnreadable;
             return result_;
         }
         result_.opened = true;
@@ -61,6 +64,14 @@ class Walk {
     // Reading stops at the first fault inside a section, as the library's does.
     bool inside_section() const { return active(0) || active(1); }
 
+    // A fault inside a section ends the library's read of the file.
+    void stop(const Place &at, std::string message) {
+        if (inside_section())
+            diags_.cut(at, std::move(message));
+        else
+            diags_.error(at, std::move(message));
+    }
+
     std::string section_note() const {
         return inside_section() ? "; the library stops reading the file here" : "";
     }
@@ -74,9 +85,9 @@ class Walk {
         }
         switch (event) {
             case XML_EV_OPEN:
-                return open(name, false);
+                return open(name, attrs, false);
             case XML_EV_EMPTY:
-                return open(name, true);
+                return open(name, attrs, true);
             case XML_EV_CLOSE:
                 return close(name);
             case XML_EV_TEXT:
@@ -87,18 +98,18 @@ class Walk {
         }
     }
 
-    bool open(const char *name, bool empty) {
+    bool open(const char *name, const char *attrs, bool empty) {
         Place at = here();
         if (!name) {
-            diags_.error(at, "a tag without a name" + section_note());
+            stop(at, "a tag without a name" + section_note());
             return !inside_section();
         }
         for (int s = 0; s < 2; ++s) {
             if (active(s) && stack_.size() - roots_[s].depth >= kLevelsBelowRoot) {
-                diags_.error(at, "nesting too deep: " + tag_text(name) + " is more than " +
-                                     std::to_string(kLevelsBelowRoot) + " levels below <" +
-                                     std::string(kRootTag[s]) +
-                                     ">; the library stops reading the file here");
+                diags_.cut(at, "nesting too deep: " + tag_text(name) + " is more than " +
+                                   std::to_string(kLevelsBelowRoot) + " levels below <" +
+                                   std::string(kRootTag[s]) +
+                                   ">; the library stops reading the file here");
                 return false;
             }
         }
@@ -111,6 +122,7 @@ class Walk {
         e.tag = name;
         e.place = at;
         e.empty_tag = empty;
+        if (attrs) e.attrs = std::string(attrs);
         for (int s = 0; s < 2; ++s) {
             if (e.tag != kRootTag[s] || empty) continue;
             if (!roots_[s].found) {
@@ -131,6 +143,7 @@ class Walk {
         sink_.element_open(e, stack_);
         if (empty) {
             sink_.element_close(e, stack_);
+            end_daemon_table_early(e);
             return true;
         }
         stack_.push_back(std::move(e));
@@ -146,10 +159,9 @@ class Walk {
         }
         if (name && stack_.back().tag != name) {
             const Element &open = stack_.back();
-            diags_.error(at, "closing tag " + tag_text(name, "/") + " does not match " +
-                                 tag_text(open.tag) + " opened at " +
-                                 std::to_string(open.place.line) + ":" +
-                                 std::to_string(open.place.column) + section_note());
+            stop(at, "closing tag " + tag_text(name, "/") + " does not match " +
+                         tag_text(open.tag) + " opened at " + std::to_string(open.place.line) +
+                         ":" + std::to_string(open.place.column) + section_note());
             if (inside_section()) return false;
             // Outside the sections nobody reads the file; recover at the element it closes.
             for (size_t i = stack_.size(); i-- > 0;) {
@@ -164,26 +176,35 @@ class Walk {
         return true;
     }
 
+    // The daemon loader ends its read at the close of any <daemon-table>, not
+    // only of the one it entered.
+    void end_daemon_table_early(const Element &e) {
+        if (!e.in_daemons || e.tag != kRootTag[0]) return;
+        diags_.cut(e.place,
+                   "<daemon-table> inside <daemon-table>: the library stops reading "
+                   "the daemon table at its end, and nothing after it is loaded");
+        roots_[0].done = true;
+    }
+
     void pop() {
         Element e = std::move(stack_.back());
         stack_.pop_back();
         sink_.element_close(e, stack_);
+        end_daemon_table_early(e);
         for (int s = 0; s < 2; ++s)
             if (active(s) && stack_.size() + 1 == roots_[s].depth) roots_[s].done = true;
     }
 
     void finish(int32_t error) {
         if (error != XML_ERR_NONE) {
-            diags_.error(here(),
-                         std::string("malformed XML: ") + xml_error_text(error) +
+            stop(here(), std::string("malformed XML: ") + xml_error_text(error) +
                              (inside_section() ? "; the file is not read past this point" : ""));
             return;
         }
         if (!stack_.empty()) {
             const Element &open = stack_.back();
-            diags_.error(open.place, tag_text(open.tag) +
-                                         " is not closed before the end of the file" +
-                                         (inside_section() ? "; what it holds is not loaded" : ""));
+            stop(open.place, tag_text(open.tag) + " is not closed before the end of the file" +
+                                 (inside_section() ? "; what it holds is not loaded" : ""));
         }
     }
 

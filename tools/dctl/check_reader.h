@@ -17,11 +17,12 @@ enum class Section { kDaemons, kRequire };
 
 struct Element {
     std::string tag;
-    Place place;                      // of its opening (or empty-element) tag
-    std::optional<std::string> text;  // the last text directly inside it, as the reader keeps it
-    bool empty_tag = false;           // written as <tag/>
-    bool in_daemons = false;          // inside the first daemon-table
-    bool in_require = false;          // inside the first require-table
+    Place place;                       // of its opening (or empty-element) tag
+    std::optional<std::string> text;   // the last text directly inside it, as the reader keeps it
+    std::optional<std::string> attrs;  // the raw attribute text of the opening tag
+    bool empty_tag = false;            // written as <tag/>
+    bool in_daemons = false;           // inside the first daemon-table
+    bool in_require = false;           // inside the first require-table
 };
 
 class ElementSink {

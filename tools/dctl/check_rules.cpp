@@ -1,5 +1,7 @@
 #include "check_rules.h"
 
+#include <sys/stat.h>
+
 #include "check_reader.h"
 #include "daemon_rules.h"
 #include "require_rules.h"
@@ -28,6 +30,8 @@ class DefinitionRules : public ElementSink {
         requires_.element_close(e, stack);
     }
 
+    const DaemonRules &daemons() const { return daemons_; }
+
   private:
     DaemonRules daemons_;
     RequireRules requires_;
@@ -37,18 +41,50 @@ Checker::Checker(bool ask_library)
     : rules_(std::make_unique<DefinitionRules>(diags_, ask_library)) {}
 Checker::~Checker() = default;
 
+namespace {
+// Every process that loads the tables holds a file whole while it reads it.
+constexpr off_t kLargeFile = off_t(1) << 20;
+}  // namespace
+
 void Checker::check_file(const std::string &path) {
-    check([&] { return walk_definition_file(path, *rules_, diags_); }, path);
+    struct stat st;
+    off_t size = stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+    check([&] { return walk_definition_file(path, *rules_, diags_); }, path, size);
+}
+
+void Checker::report_path(const std::string &path, const std::string &why, bool note) {
+    if (note) {
+        diags_.note({path, 0, 0}, why);
+        return;
+    }
+    ++files_;
+    diags_.error({path, 0, 0}, why).damage = Damage::kUnreadable;
+}
+
+void Checker::report_empty_tree(const std::string &root) {
+    diags_.warning({root, 0, 0},
+                   "no definition file (*.dml) in any definition directory: the "
+                   "library loads empty tables");
+}
+
+std::vector<std::pair<Place, std::string>> Checker::definitions(std::string_view tag,
+                                                                uint32_t model) const {
+    return rules_->daemons().definitions(tag, model);
 }
 
 void Checker::check_text(const std::string &name, std::string_view text) {
-    check([&] { return walk_definition_text(name, text, *rules_, diags_); }, name);
+    check([&] { return walk_definition_text(name, text, *rules_, diags_); }, name,
+          off_t(text.size()));
 }
 
 template <class Walker>
-void Checker::check(Walker walk, const std::string &name) {
+void Checker::check(Walker walk, const std::string &name, off_t size) {
     ++files_;
     size_t first = diags_.list().size();
+    if (size > kLargeFile)
+        diags_.warning({name, 0, 0}, "the file is over 1 MiB (" + std::to_string(size) +
+                                         " bytes): every process that loads the tables holds it "
+                                         "in memory while it reads it");
     rules_->begin_file();
     WalkResult r = walk();
     if (r.opened && !r.daemons_found && !r.require_found)

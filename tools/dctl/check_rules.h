@@ -4,9 +4,13 @@
 // tree or a directory in the loaders' own order, files named one by one as named.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "diagnostics.h"
 
@@ -27,13 +31,21 @@ class Checker {
     void check_file(const std::string &path);
     void check_text(const std::string &name, std::string_view text);
     void report_unreadable(const std::string &path, const std::string &why);
+    // A path of the tree that the library does not read as a file (note: nothing is lost).
+    void report_path(const std::string &path, const std::string &why, bool note);
+    void report_empty_tree(const std::string &root);
+
+    // The definitions of a daemon tag that the product admits, in load order,
+    // with their reserved constants.
+    std::vector<std::pair<Place, std::string>> definitions(std::string_view tag,
+                                                           uint32_t model) const;
 
     const Diagnostics &diagnostics() const { return diags_; }
     size_t files() const { return files_; }
 
   private:
     template <class Walker>
-    void check(Walker walk, const std::string &name);
+    void check(Walker walk, const std::string &name, off_t size);
 
     Diagnostics diags_;
     std::unique_ptr<DefinitionRules> rules_;

@@ -26,6 +26,7 @@ constexpr OptionRow kOptions[] = {
     {"--state",       "KEY=N,...",       "chassis and mastership state for 'show'",               &Options::state, nullptr},
     {"--unsupported", "",                "'list': the daemons refused for the product",           nullptr, &Options::unsupported},
     {"--json",        "",                "print one JSON document instead of text",               nullptr, &Options::json},
+    {"--quiet",       "",                "'list', 'show', 'perms': no lines about a damaged tree", nullptr, &Options::quiet},
     {"--help",        "",                "print this help",                                       nullptr, &Options::help},
     {"--version",     "",                "print the version",                                     nullptr, &Options::version},
     // Without help: hidden from --help, for completion scripts only.

@@ -1,31 +1,18 @@
 // dctl check: validates definition files and reports each problem at its place.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "check_rules.h"
 #include "commands.h"
 #include "failure.h"
-#include "reader/definition_walk.h"
+#include "tree_damage.h"
 
 namespace dctl {
 
 namespace {
-
-// A directory's definition files in the loaders' order: base.dml, fixed.dml,
-// the rest as the directory lists them.
-std::vector<std::string> directory_files(const std::string &dir, std::string &why) {
-    struct Collect final : vorex::reader::DefinitionFiles {
-        std::vector<std::string> files;
-        int error = 0;
-        void file(const char *path) override { files.emplace_back(path); }
-        void directory(const char *, int e) override { error = e; }
-    } walk;
-    vorex::reader::walk_definition_directory(dir.c_str(), walk);
-    if (walk.error) why = std::strerror(walk.error);
-    return walk.files;
-}
 
 // "file:line:column: error: message", one line each.
 std::string diagnostic_lines(const Block &b) {
@@ -54,20 +41,22 @@ std::string summary_line(const Block &b) {
 int cmd_check(Context &ctx, Args args, Report &out) {
     Checker checker;
     if (args.empty()) {
-        for (const std::string &f : definition_files(ctx)) checker.check_file(f);
+        std::vector<TreePath> paths = definition_tree(ctx);
+        check_tree(checker, paths);
+        if (std::ranges::none_of(paths, [](const TreePath &p) { return p.problem.empty(); }))
+            checker.report_empty_tree(ctx.root);
     }
     for (const std::string &path : args) {
         struct stat st;
         if (stat(path.c_str(), &st) != 0) {
             checker.report_unreadable(path, std::string("cannot read: ") + std::strerror(errno));
         } else if (S_ISDIR(st.st_mode)) {
-            std::string why;
-            std::vector<std::string> files = directory_files(path, why);
-            if (!why.empty())
-                checker.report_unreadable(path, "cannot read the directory: " + why);
-            else if (files.empty())
+            std::vector<TreePath> paths = directory_tree(path);
+            if (paths.empty())
                 checker.report_unreadable(path, "no definition file (*.dml) in the directory");
-            for (const std::string &f : files) checker.check_file(f);
+            check_tree(checker, paths);
+        } else if (std::string why = unreadable_because(path); !why.empty()) {
+            checker.report_path(path, why, false);
         } else {
             checker.check_file(path);
         }
@@ -76,9 +65,9 @@ int cmd_check(Context &ctx, Args args, Report &out) {
     Block &problems = out.table("problems", {"file", "line", "column", "severity", "message"});
     problems.text_form = diagnostic_lines;
     for (const Diagnostic &d : diags.list())
-        problems.rows.push_back({Value::str(d.place.file), Value::integer(d.place.line),
-                                 Value::integer(d.place.column),
-                                 Value::str(d.error ? "error" : "warning"), Value::str(d.message)});
+        problems.rows.push_back(
+            {Value::str(d.place.file), Value::integer(d.place.line), Value::integer(d.place.column),
+             Value::str(std::string(severity_word(d.severity))), Value::str(d.message)});
     Block &summary = out.fields("summary");
     summary.text_heading = false;
     summary.text_form = summary_line;

@@ -2,12 +2,13 @@
 #include "commands.h"
 #include "record_words.h"
 #include "failure.h"
+#include "tree_damage.h"
 
 namespace dctl {
 
 int cmd_list(Context &ctx, Args args, Report &out) {
     if (!args.empty()) usage_error("list takes no arguments");
-    definition_files(ctx);
+    ctx.damage = tree_damage(ctx, nullptr);
     daemon_control_init();
     add_context_block(out, ctx);
     if (ctx.options.unsupported) {

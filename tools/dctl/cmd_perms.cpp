@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "failure.h"
+#include "tree_damage.h"
 #include "vorex/daemon_control.h"
 
 namespace dctl {
@@ -167,7 +168,7 @@ int cmd_perms(Context &ctx, Args args, Report &out) {
     if (args.size() != want)
         usage_error("usage: dctl perms [encode MASK | decode TEXT | test TEXT MASK]");
     uint64_t mask = sub == "encode" ? parse_mask(args[1]) : sub == "test" ? parse_mask(args[2]) : 0;
-    definition_files(ctx);
+    ctx.damage = tree_damage(ctx, nullptr);
     require_init();
     if (sub == "encode") return encode(mask, out);
     if (sub == "decode") return decode(args[1], out);

@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "record_words.h"
 #include "failure.h"
+#include "tree_damage.h"
 
 namespace dctl {
 
@@ -45,9 +46,9 @@ std::vector<std::string> passthru_lines(const dct_t *d) {
 
 int cmd_show(Context &ctx, Args args, Report &out) {
     if (args.size() != 1) usage_error("show needs one daemon name or index");
-    definition_files(ctx);
     daemon_control_init();
     const dct_t *d = find_daemon(args[0]);
+    ctx.damage = tree_damage(ctx, d);
     if (!d) {
         if (dct_daemon_unsupported(args[0].c_str()))
             fail("daemon '" + args[0] + "' is defined but not supported on " +

@@ -21,7 +21,7 @@ void put(const char *word) {
 bool load_tree(const Options &options) {
     try {
         Context ctx = make_context(options);
-        definition_files(ctx);
+        definition_tree(ctx);
         return true;
     } catch (const Failure &) {
         return false;

@@ -65,38 +65,71 @@ Context make_context(const Options &options) {
     if (!options.state.empty()) ctx.state = parse_state(options.state);
     chassis_state_set(&ctx.state);
     path_set_kestova_prefix(ctx.root.c_str());
-    if (!options.dir.empty() && !dct_set_daemon_control_path(options.dir.c_str()))
-        fail("out of memory");
+    if (!options.dir.empty()) {
+        // The library puts the root in front of the override directory as it does of the others.
+        if (options.dir[0] != '/')
+            usage_error("--dir " + options.dir +
+                        ": the override directory is a path below the root, from its top (--dir /" +
+                        options.dir + ")");
+        if (is_directory(ctx.root) && !is_directory(ctx.root + options.dir))
+            usage_error("--dir " + options.dir + ": no such directory below the root " + ctx.root);
+        if (!dct_set_daemon_control_path(options.dir.c_str())) fail("out of memory");
+    }
     return ctx;
 }
 
-std::vector<std::string> definition_files(const Context &ctx) {
-    if (!is_directory(ctx.root)) fail("install prefix " + ctx.root + ": no such directory");
-    // The loaders' own walk, so the files come in the order they read them.
-    struct Collect final : vorex::reader::DefinitionFiles {
-        std::vector<std::string> files, tried;
-        std::string unreadable;
-        bool any_directory = false;
-        void file(const char *path) override { files.emplace_back(path); }
-        void directory(const char *path, int error) override {
-            tried.emplace_back(path);
-            if (error == 0)
-                any_directory = true;
-            else if (error != ENOENT && error != ENOTDIR && unreadable.empty())
-                unreadable = "cannot read definition directory " + std::string(path) + ": " + std::strerror(error);
-        }
-    } walk;
-    vorex::reader::walk_definition_files(walk);
-    if (!walk.unreadable.empty()) fail(walk.unreadable);
-    if (!walk.any_directory) {
-        std::string list;
-        for (const std::string &t : walk.tried) list += (list.empty() ? "" : ", ") + t;
-        fail("no definition directory under " + ctx.root + " (looked for " + list + ")");
+// What keeps the loaders from reading a path that their walk hands them.
+std::string unreadable_because(const std::string &path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return std::string("cannot read: ") + std::strerror(errno) +
+               "; the library reads nothing of it";
+    if (S_ISDIR(st.st_mode)) return "a directory, not a file: the library reads nothing of it";
+    if (S_ISFIFO(st.st_mode))
+        return "a fifo, not a file: the library reads what a writer sends it, nothing when there "
+               "is none; check reads files only";
+    if (!S_ISREG(st.st_mode)) return "not a regular file: check reads files only";
+    if (access(path.c_str(), R_OK) != 0)
+        return std::string("cannot read: ") + std::strerror(errno) +
+               "; the library reads nothing of it";
+    return {};
+}
+
+namespace {
+
+// The loaders' own walk, so the paths come in the order they read them.
+struct Collect final : vorex::reader::DefinitionFiles {
+    std::vector<TreePath> paths;
+    void file(const char *path) override { paths.push_back({path, unreadable_because(path)}); }
+    void missing(const char *path) override {
+        paths.push_back({path, "names no file (a dangling link): the library skips it"});
     }
-    if (walk.files.empty()) fail("no definition file (*.dml) under " + ctx.root);
-    for (const std::string &f : walk.files)
-        if (access(f.c_str(), R_OK) != 0) fail("cannot read " + f + ": " + std::strerror(errno));
-    return walk.files;
+    void directory(const char *path, int error) override {
+        if (error == ENOENT || error == ENOTDIR)
+            paths.push_back(
+                {path, "no definition directory here: the library finds nothing to read in it",
+                 true});
+        else if (error != 0)
+            paths.push_back(
+                {path, std::string("cannot read the definition directory: ") +
+                           std::strerror(error) +
+                           "; the library reads none of its files but base.dml and fixed.dml"});
+    }
+};
+
+}  // namespace
+
+std::vector<TreePath> definition_tree(const Context &ctx) {
+    if (!is_directory(ctx.root)) usage_error("install prefix " + ctx.root + ": no such directory");
+    Collect walk;
+    vorex::reader::walk_definition_files(walk);
+    return walk.paths;
+}
+
+std::vector<TreePath> directory_tree(const std::string &dir) {
+    Collect walk;
+    vorex::reader::walk_definition_directory(dir.c_str(), walk);
+    return walk.paths;
 }
 
 std::string product_name(uint32_t id) {

@@ -17,15 +17,31 @@ struct Context {
     std::string root;         // install prefix in force
     uint32_t model = 0;       // running product
     chassis_state_t state{};  // what the state queries answer
+    // Printed on standard error after the output, unless --quiet: what the
+    // library lost of the tree that the tables come from.
+    std::vector<std::string> damage;
 };
 
 // Resolves and applies --root, --dir, --model and --state; usage errors throw.
 Context make_context(const Options &options);
 
-// The definition files of the tree, in the order the loaders read them (the
-// other files of each directory as the directory lists them). A missing root, no readable
-// definition directory, no definition file or an unreadable one: Failure.
-std::vector<std::string> definition_files(const Context &ctx);
+// One path of the tree as the loaders meet it, with what keeps them from
+// reading it (empty when it is a file they read).
+struct TreePath {
+    std::string path;
+    std::string problem;
+    bool note = false;  // a definition directory that is not there: nothing lost
+};
+
+// The tree in the order the loaders read it (the other files of each directory
+// as the directory lists them). A missing root: Failure with the usage status.
+std::vector<TreePath> definition_tree(const Context &ctx);
+
+// Why the loaders cannot read path as a definition file; empty when they can.
+std::string unreadable_because(const std::string &path);
+
+// The paths of a tree that the loaders read from a directory as it stands.
+std::vector<TreePath> directory_tree(const std::string &dir);
 
 // root, model and product name, for the reports of the tables.
 void add_context_block(Report &report, const Context &ctx);

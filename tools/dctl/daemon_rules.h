@@ -18,9 +18,14 @@ class DaemonRules {
     // ask_library: find out from the library which daemon constants it reserves.
     DaemonRules(Diagnostics &diags, bool ask_library);
 
-    void begin_file() { open_.clear(); }
+    void begin_file();
     void element_open(const Element &e, const std::vector<Element> &stack);
     void element_close(const Element &e, const std::vector<Element> &stack);
+
+    // Where each daemon of this tag is defined that the product admits, in load order,
+    // with its reserved constant (empty when none).
+    std::vector<std::pair<Place, std::string>> definitions(std::string_view tag,
+                                                           uint32_t model) const;
 
   private:
     static constexpr size_t kProductIds = DCT_PRODUCT_BITMAP_SIZE * 8;
@@ -31,7 +36,10 @@ class DaemonRules {
         size_t depth = 0;
         std::optional<Named> tag, alias, constant, ext_id;
         bool has_products = false;
+        bool ext_id_unread = false;  // neither a map name nor a number
         ProductSet products;
+        std::optional<Place> group;  // of the last init-passthru group opened
+        std::vector<Holder> holders;
     };
 
     struct Daemon {  // an entry that admission takes on some product
@@ -44,9 +52,15 @@ class DaemonRules {
         ProductSet products;
     };
 
-    void value(Entry &d, const Element &e);
+    std::string value(Entry &d, const Element &e);
+    void group_member(Entry &d, const Element &e);
+    void visibility(const Element &e);
+    void number(const Element &e, const std::string &text);
+    void file_default(const Element &e);
+    void report_holder(Entry &d, const Element &e, bool known);
+    bool known(std::string_view tag) const;
     ProductSet product_list(const std::string &text, const Place &at);
-    void check_ext_id(const std::string &value, const Place &at);
+    bool check_ext_id(const std::string &value, const Place &at);  // false: read as 0
     void close_entry(const Entry &d);
     void check_reserved(const Named &constant);
     void check_names(const Daemon &n);
@@ -56,8 +70,10 @@ class DaemonRules {
     Diagnostics &diags_;
     const bool ask_library_;
     const std::vector<std::string_view> tags_, products_, ext_ids_;
-    std::vector<Entry> open_;       // entries of the file being read, innermost last
-    std::vector<Daemon> admitted_;  // every file read so far
+    std::vector<Entry> open_;           // entries of the file being read, innermost last
+    std::optional<Place> first_entry_;  // of the file being read
+    std::optional<Named> defaults_[2];  // default-package, default-binary-path of the file
+    std::vector<Daemon> admitted_;      // every file read so far
     size_t per_product_[kProductIds] = {};
     bool full_reported_ = false;
 };

@@ -11,8 +11,21 @@ std::string place_text(const Place &p) {
     return p.file + ":" + std::to_string(p.line) + ":" + std::to_string(p.column);
 }
 
-size_t Diagnostics::errors() const {
-    return size_t(std::ranges::count_if(list_, [](const Diagnostic &d) { return d.error; }));
+std::string_view severity_word(Severity s) {
+    switch (s) {
+        case Severity::kError:
+            return "error";
+        case Severity::kWarning:
+            return "warning";
+        case Severity::kNote:
+            break;
+    }
+    return "note";
+}
+
+size_t Diagnostics::count(Severity s) const {
+    return size_t(
+        std::ranges::count_if(list_, [s](const Diagnostic &d) { return d.severity == s; }));
 }
 
 void Diagnostics::sort_from(size_t first) {

@@ -16,27 +16,55 @@ struct Place {
 
 std::string place_text(const Place &p);  // "file:line:column", or "file" without a line
 
+enum class Severity { kError, kWarning, kNote };
+
+// What a problem does to the tables, for the commands that show them.
+enum class Damage {
+    kNone,
+    kCut,         // the library stops reading the file here
+    kUnreadable,  // the library reads nothing of the file
+    kClash,       // a daemon tag defined again; subject is the tag, related the kept one
+};
+
 struct Diagnostic {
     Place place;
-    bool error = true;  // false: a warning
+    Severity severity = Severity::kError;
     std::string message;
+    Damage damage = Damage::kNone;
+    std::string subject;
+    Place related;
 };
+
+std::string_view severity_word(Severity s);  // "error", "warning", "note"
 
 class Diagnostics {
   public:
-    void error(const Place &p, std::string message) {
-        list_.push_back({p, true, std::move(message)});
+    Diagnostic &error(const Place &p, std::string message) {
+        return add(p, Severity::kError, std::move(message));
     }
-    void warning(const Place &p, std::string message) {
-        list_.push_back({p, false, std::move(message)});
+    Diagnostic &warning(const Place &p, std::string message) {
+        return add(p, Severity::kWarning, std::move(message));
+    }
+    Diagnostic &note(const Place &p, std::string message) {
+        return add(p, Severity::kNote, std::move(message));
+    }
+    // An error after which the library reads no more of the file.
+    void cut(const Place &p, std::string message) {
+        error(p, std::move(message)).damage = Damage::kCut;
     }
     const std::vector<Diagnostic> &list() const { return list_; }
-    size_t errors() const;
-    size_t warnings() const { return list_.size() - errors(); }
+    size_t errors() const { return count(Severity::kError); }
+    size_t warnings() const { return count(Severity::kWarning); }
     // Puts the problems from index first on in the order of their places (one file's).
     void sort_from(size_t first);
 
   private:
+    Diagnostic &add(const Place &p, Severity s, std::string message) {
+        list_.push_back({p, s, std::move(message), Damage::kNone, {}, {}});
+        return list_.back();
+    }
+    size_t count(Severity s) const;
+
     std::vector<Diagnostic> list_;
 };
 

@@ -1,5 +1,7 @@
 // dctl: shows what the daemon control library makes of the definition files.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -25,6 +27,19 @@ constexpr Command kCommands[] = {
 };
 // clang-format on
 
+int g_write_error = 0;  // errno of the first failed write to standard output
+
+void write_out(const std::string &text) {
+    errno = 0;
+    if (std::fputs(text.c_str(), stdout) < 0 && g_write_error == 0)
+        g_write_error = errno ? errno : EIO;
+}
+
+void flush_out() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 && g_write_error == 0) g_write_error = errno ? errno : EIO;
+}
+
 void print_help() {
     std::string out = "usage: dctl [OPTIONS] COMMAND [ARGS]\n\ncommands:\n";
     for (const Command &c : kCommands) {
@@ -35,13 +50,18 @@ void print_help() {
     out += "\noptions:\n" + options_help();
     out += "\n--state keys: " + state_keys_help() + "\n";
     out += "exit status: 0 success, 1 errors found (or nothing found), 2 usage error\n";
-    std::fputs(out.c_str(), stdout);
+    write_out(out);
 }
 
 const Command *find_command(const std::string &name) {
     for (const Command &c : kCommands)
         if (c.name == name) return &c;
     return nullptr;
+}
+
+void print_damage(const Context &ctx) {
+    if (ctx.options.quiet) return;
+    for (const std::string &line : ctx.damage) std::fprintf(stderr, "dctl: %s\n", line.c_str());
 }
 
 int run(int argc, char **argv) {
@@ -53,8 +73,8 @@ int run(int argc, char **argv) {
     }
     if (options.version) {
         const daemon_control_build_t &b = daemon_control_build_info;
-        std::printf("dctl %s (library %s, revision %s, built %s)\n", DCTL_VERSION, b.version,
-                    b.revision, b.date);
+        write_out(std::string("dctl ") + DCTL_VERSION + " (library " + b.version + ", revision " +
+                  b.revision + ", built " + b.date + ")\n");
         return kExitOk;
     }
     if (options.words.empty()) usage_error("no command given (see dctl --help)");
@@ -65,14 +85,34 @@ int run(int argc, char **argv) {
     if (!options.state.empty() && command->name != "show") usage_error("--state belongs to 'show'");
     Context ctx = make_context(options);
     Report report;
-    int status = command->handler(ctx, Args(options.words).subspan(1), report);
-    std::string text = options.json ? render_json(report) : render_text(report);
-    std::fputs(text.c_str(), stdout);
-    if (std::fflush(stdout) != 0) {
-        std::perror("dctl: standard output");
-        return kExitFound;
+    int status = kExitOk;
+    try {
+        status = command->handler(ctx, Args(options.words).subspan(1), report);
+    } catch (const Failure &f) {
+        flush_out();
+        std::fprintf(stderr, "dctl: %s\n", f.message.c_str());
+        print_damage(ctx);
+        return f.status;
     }
+    std::string text = options.json ? render_json(report) : render_text(report);
+    write_out(text);
+    flush_out();
+    print_damage(ctx);
     return status;
+}
+
+// What was written is known only once standard output is flushed and closed:
+// a full disk shows there. A reader that went away (a closed pipe) is no error
+// worth a word.
+int finish_output(int status) {
+    flush_out();
+    int error = g_write_error;
+    if (std::ferror(stdout) && error == 0) error = EIO;
+    errno = 0;
+    if (std::fclose(stdout) != 0 && error == 0) error = errno ? errno : EIO;
+    if (error == 0 || error == EPIPE) return status;
+    std::fprintf(stderr, "dctl: cannot write the output: %s\n", std::strerror(error ? error : EIO));
+    return kExitFound;
 }
 
 }  // namespace
@@ -80,14 +120,15 @@ int run(int argc, char **argv) {
 }  // namespace dctl
 
 int main(int argc, char **argv) {
+    int status = dctl::kExitFound;
     try {
-        return dctl::run(argc, argv);
+        status = dctl::run(argc, argv);
     } catch (const dctl::Failure &f) {
-        std::fflush(stdout);
+        dctl::flush_out();
         std::fprintf(stderr, "dctl: %s\n", f.message.c_str());
-        return f.status;
+        status = f.status;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "dctl: %s\n", e.what());
-        return dctl::kExitFound;
     }
+    return dctl::finish_output(status);
 }

@@ -1,6 +1,7 @@
 #include "require_rules.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 namespace dctl {
@@ -28,34 +29,35 @@ constexpr PermissionConstant kPermissionConstants[] = {
 RequireRules::RequireRules(Diagnostics &diags)
     : diags_(diags), tags_(map_tags(require_field_map)) {}
 
+namespace {
+
+bool inside_daemon_entry(const std::vector<Element> &stack) {
+    // The elements of the daemon section lie on top of the stack.
+    for (auto s = stack.rbegin(); s != stack.rend() && s->in_daemons; ++s)
+        if (s->tag == "daemon-entry") return true;
+    return false;
+}
+
+}  // namespace
+
 void RequireRules::element_open(const Element &e, const std::vector<Element> &stack) {
-    if (e.tag != "require-entry") {
-        if (e.in_require && !open_.empty() && unknown_element(tags_, e, stack))
-            diags_.warning(e.place, "unknown element " + tag_text(e.tag) +
-                                        " in <require-entry> is ignored" +
-                                        suggestion(e.tag, tags_));
-        return;
-    }
+    if (e.tag != "require-entry") return;
     if (!e.in_require) {
-        diags_.warning(e.place, "<require-entry> outside the first <require-table> is not read");
+        if (!inside_daemon_entry(stack))
+            diags_.warning(e.place,
+                           "<require-entry> outside the first <require-table> is not read");
         return;
     }
-    if (stopped_) return;
+    if (stopped_ || !open_.empty()) return;  // an inner entry is read into the outer one
     if (rows_ >= REQUIRE_MAX) {
         stopped_ = true;
-        diags_.error(e.place, "more than " + std::to_string(REQUIRE_MAX) +
-                                  " permissions: the table is full, this entry and the rest of "
-                                  "the file are not read");
+        diags_.cut(e.place, "more than " + std::to_string(REQUIRE_MAX) +
+                                " permissions: the table is full, this entry and the rest of "
+                                "the file are not read");
         return;
     }
     if (e.empty_tag) {
         diags_.warning(e.place, "<require-entry/> is empty and defines no permission");
-        return;
-    }
-    if (!open_.empty()) {
-        diags_.warning(e.place,
-                       "<require-entry> inside a <require-entry> is no entry of its own: "
-                       "what it holds fills the outer one");
         return;
     }
     Entry r;
@@ -66,17 +68,39 @@ void RequireRules::element_open(const Element &e, const std::vector<Element> &st
 
 void RequireRules::element_close(const Element &e, const std::vector<Element> &stack) {
     if (!e.in_require || open_.empty()) return;
-    if (e.tag == "require-entry" && !e.empty_tag && stack.size() == open_.back().depth) {
-        close_entry(open_.back());
+    Entry &r = open_.back();
+    if (e.tag == "require-entry" && !e.empty_tag && stack.size() == r.depth) {
+        close_entry(r);
         open_.pop_back();
-    } else {
-        value(open_.back(), e);
+        return;
     }
+    bool known = closing_handler(require_field_map, e.tag) != nullptr;
+    if (known) {
+        std::string effect = value(r, e);
+        if (auto h = holder_of(stack, r.depth, "", false); h && !effect.empty())
+            note_effect(r.holders, stack[*h], effect);
+    }
+    if (!at_holder_level(stack, r.depth, "")) return;
+    std::optional<Holder> h = take_holder(r.holders, e.place);
+    std::string what =
+        e.tag == "require-entry" ? "<require-entry> inside a <require-entry> is no entry of its own"
+        : e.tag == "daemon-entry" ? "<daemon-entry> inside <require-entry> defines no daemon"
+        : known                   ? tag_text(e.tag) + " holds elements"
+                                  : "unknown element " + tag_text(e.tag) + " in <require-entry>";
+    if (h)
+        diags_.error(e.place, what +
+                                  ": the library reads what it holds into the permission entry: " +
+                                  joined(h->effects));
+    else if (e.tag == "require-entry")
+        diags_.warning(e.place, what + ", and the library reads nothing from it");
+    else if (!known && e.tag != "daemon-entry")
+        diags_.warning(e.place, what + " is ignored" + suggestion(e.tag, tags_));
 }
 
-void RequireRules::value(Entry &r, const Element &e) {
+std::string RequireRules::value(Entry &r, const Element &e) {
     if (e.tag == "configure") r.configure = true;  // its presence counts, text or not
-    if (!e.text) return;
+    if (closing_handler(require_field_map, e.tag) == parse_flags) return tag_text(e.tag);
+    if (!e.text) return {};
     std::string text = trimmed(*e.text);
     if (e.tag == "name")
         r.name = Named{text, e.place};
@@ -86,6 +110,30 @@ void RequireRules::value(Entry &r, const Element &e) {
         r.help = Named{text, e.place};
     else if (e.tag == "constant")
         r.constant = Named{text, e.place};
+    return tag_text(e.tag) + " " + quoted(text);
+}
+
+// A name that the permission lists can never give: they cut names at these.
+void RequireRules::check_selectable(const Named &n, const char *what) {
+    if (n.value.empty()) {
+        diags_.warning(n.place, std::string(what) +
+                                    " is empty: the library keeps the empty text, "
+                                    "and no permission list can name this row by it");
+        return;
+    }
+    size_t cut = n.value.find_first_of(", \t");
+    if (cut != std::string::npos) {
+        const char *which = n.value[cut] == ','   ? "a comma"
+                            : n.value[cut] == ' ' ? "a blank"
+                                                  : "a tab";
+        diags_.warning(n.place, std::string(what) + " " + quoted(n.value) + " holds " + which +
+                                    ": permission lists cut names there, so none can name this "
+                                    "row by it");
+    } else if (n.value == "all") {
+        diags_.warning(n.place, std::string(what) +
+                                    " \"all\" is the keyword for every permission; this row "
+                                    "cannot be selected by it");
+    }
 }
 
 void RequireRules::close_entry(const Entry &r) {
@@ -95,7 +143,13 @@ void RequireRules::close_entry(const Entry &r) {
         diags_.error(r.place, "<require-entry> without <name> is dropped");
         return;
     }
-    if (!r.help) diags_.warning(r.place, "<require-entry> without <help>");
+    const std::string bare_help = r.configure ? "\"Can view \" and \"Can modify \"" : "\"Can \"";
+    if (!r.help)
+        diags_.warning(r.place, "<require-entry> without <help>: the library writes the help " +
+                                    bare_help + " and no more");
+    else if (r.help->value.empty())
+        diags_.warning(r.help->place, "<help> is empty: the library writes the help " + bare_help +
+                                          " and no more");
     if (r.configure && row + 1 >= REQUIRE_MAX) {
         diags_.error(r.place,
                      "no room for the control row of this configure entry: it would be row " +
@@ -103,10 +157,8 @@ void RequireRules::close_entry(const Entry &r) {
         rows_ = REQUIRE_MAX;
         return;
     }
-    if (r.name->value == "all")
-        diags_.warning(r.name->place,
-                       "\"all\" is the keyword for every permission; this row cannot be "
-                       "selected by name");
+    check_selectable(*r.name, "permission name");
+    if (r.alias) check_selectable(*r.alias, "permission alias");
     claim(r.name->value, r.name->place, row, "permission name ");
     if (r.configure) claim(r.name->value + "-control", r.name->place, row + 1, "control-row name ");
     if (r.alias) claim(r.alias->value, r.alias->place, row, "permission alias ");
@@ -137,9 +189,10 @@ void RequireRules::check_constant(const Entry &r) {
         diags_.warning(c.place, "constant " + quoted(c.value) + " binds no permission mask" +
                                     suggestion(c.value, names));
     } else if (known->pair && !r.configure) {
-        diags_.error(c.place,
-                     "pair constant " + quoted(c.value) +
-                         " without <configure>: there is no control row, so its control mask stays empty");
+        diags_.error(
+            c.place,
+            "pair constant " + quoted(c.value) +
+                " without <configure>: there is no control row, so its control mask stays empty");
     } else if (!known->pair && r.configure) {
         diags_.warning(
             c.place, "constant " + quoted(c.value) + " on a configure entry binds the control row");

@@ -29,6 +29,7 @@ class RequireRules {
         size_t depth = 0;
         std::optional<Named> name, alias, help, constant;
         bool configure = false;
+        std::vector<Holder> holders;
     };
 
     struct RowName {  // a name or alias that the lookups find at a row
@@ -38,7 +39,8 @@ class RequireRules {
         const char *kind;  // "name", "alias"
     };
 
-    void value(Entry &r, const Element &e);
+    std::string value(Entry &r, const Element &e);
+    void check_selectable(const Named &n, const char *what);
     void close_entry(const Entry &r);
     void claim(const std::string &value, const Place &at, int row, const char *what);
     void check_constant(const Entry &r);

@@ -88,6 +88,9 @@ _dctl() {
             COMPREPLY=($(compgen -P "$head" -W "$(_dctl_words permissions)" -- "$tail"))
         fi
         ;;
+    help)
+        [ ${#args[@]} -eq 0 ] && COMPREPLY=($(compgen -W "$(_dctl_words commands)" -- "$cur"))
+        ;;
     check)
         compopt -o filenames 2>/dev/null
         COMPREPLY=($(compgen -f -- "$cur"))

@@ -114,6 +114,7 @@ TEST(Report, TextFormAlignsFieldsAndColumns) {
 TEST(Report, JsonFormHoldsTheSameValues) {
     EXPECT_EQ(dctl::render_json(sample_report()),
               "{\n"
+              "  \"schema_version\": 1,\n"
               "  \"about\": {\n"
               "    \"name\": \"x\",\n"
               "    \"missing\": null,\n"

@@ -7,6 +7,7 @@
 
 #include "context.h"
 #include "failure.h"
+#include "nearest_name.h"
 
 namespace dctl {
 
@@ -59,8 +60,12 @@ chassis_state_t parse_state(const std::string &text) {
         for (const StateKey &k : kStateKeys)
             if (k.key == key) row = &k;
         if (!row)
-            usage_error("--state: unknown key '" + std::string(key) +
-                        "' (keys: " + state_keys_help() + ")");
+        {
+            std::vector<std::string> keys;
+            for (const StateKey &k : kStateKeys) keys.emplace_back(k.key);
+            usage_error("--state: unknown key '" + std::string(key) + "'" + did_you_mean(key, keys) +
+                        " (keys: " + state_keys_help() + ")");
+        }
         st.*(row->field) = parse_answer(key, std::string(item.substr(eq + 1)));
     }
     return st;

@@ -67,6 +67,10 @@ void Checker::report_empty_tree(const std::string &root) {
                    "library loads empty tables");
 }
 
+const std::vector<DaemonDefinition> &Checker::daemon_definitions() const {
+    return rules_->daemons().all_definitions();
+}
+
 std::vector<std::pair<Place, std::string>> Checker::definitions(std::string_view tag,
                                                                 uint32_t model) const {
     return rules_->daemons().definitions(tag, model);

@@ -17,6 +17,7 @@
 namespace dctl {
 
 class DefinitionRules;
+struct DaemonDefinition;
 
 class Checker {
   public:
@@ -39,6 +40,9 @@ class Checker {
     // with their reserved constants.
     std::vector<std::pair<Place, std::string>> definitions(std::string_view tag,
                                                            uint32_t model) const;
+
+    // Every daemon-entry with a tag, admitted or not, in load order.
+    const std::vector<DaemonDefinition> &daemon_definitions() const;
 
     const Diagnostics &diagnostics() const { return diags_; }
     size_t files() const { return files_; }

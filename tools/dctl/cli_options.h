@@ -15,6 +15,7 @@ struct Options {
     std::string complete;  // hidden --complete KIND: words for shell completion
     bool json = false;
     bool unsupported = false;
+    bool all = false;
     bool quiet = false;
     bool help = false;
     bool version = false;

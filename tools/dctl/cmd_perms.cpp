@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "failure.h"
+#include "nearest_name.h"
 #include "tree_damage.h"
 #include "vorex/daemon_control.h"
 
@@ -138,6 +139,18 @@ int decode(const std::string &text, Report &out) {
     b.fields.push_back({"text", Value::str(text)});
     b.fields.push_back({"mask", Value::hex(mask)});
     b.fields.push_back({"unmatched", Value::words(missing)});
+    std::vector<std::string> names, hints;
+    for (int32_t i = 0; i < require_max(); ++i)
+        if (const require_entry_t *e = require_find_number(i)) {
+            if (e->name) names.emplace_back(e->name);
+            if (e->alias) names.emplace_back(e->alias);
+        }
+    for (const std::string &m : missing) {
+        std::vector<std::string_view> views(names.begin(), names.end());
+        std::string near = nearest_name(m, views);
+        if (!near.empty()) hints.push_back(m + "=" + near);
+    }
+    if (!hints.empty()) b.fields.push_back({"did_you_mean", Value::words(hints)});
     return missing.empty() ? kExitOk : kExitFound;
 }
 

@@ -19,11 +19,14 @@ struct Command {
     CommandHandler handler;
     std::string_view usage;  // the words after the name
     std::string_view help;   // one line
+    std::string_view options;  // the options it takes, blank-separated
+    std::string_view example;  // one command line
 };
 
 int cmd_list(Context &ctx, Args args, Report &out);
 int cmd_show(Context &ctx, Args args, Report &out);
 int cmd_perms(Context &ctx, Args args, Report &out);
+int cmd_products(Context &ctx, Args args, Report &out);
 int cmd_check(Context &ctx, Args args, Report &out);
 
 }  // namespace dctl

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "diagnostics.h"
 #include "failure.h"
+#include "nearest_name.h"
 #include "reader/definition_walk.h"
 #include "vorex/daemon_control.h"
 #include "vorex/platform/path.h"
@@ -50,7 +52,13 @@ uint32_t parse_model(const std::string &text) {
         return uint32_t(v);
     }
     const product_info_t *p = product_info_by_name_or_desc(text.c_str());
-    if (!p) usage_error("--model: no product is named '" + text + "'");
+    if (!p) {
+        std::vector<std::string> names;
+        for (size_t i = 0; const product_info_t *q = product_info_at(i); ++i)
+            if (q->name) names.emplace_back(q->name);
+        usage_error("--model: no product is named '" + text + "'" + did_you_mean(text, names) +
+                    " (see dctl products)");
+    }
     return p->id;
 }
 
@@ -59,7 +67,9 @@ uint32_t parse_model(const std::string &text) {
 Context make_context(const Options &options) {
     Context ctx;
     ctx.options = options;
-    ctx.root = options.root.empty() ? default_root() : options.root;
+    // A root given as "t/" must not make the library build "t//var/run/...".
+    ctx.root = display_path(options.root.empty() ? default_root() : options.root);
+    while (ctx.root.size() > 1 && ctx.root.back() == '/') ctx.root.pop_back();
     if (!options.model.empty()) product_info_set_model(parse_model(options.model));
     ctx.model = product_model_or_base_model();
     if (!options.state.empty()) ctx.state = parse_state(options.state);

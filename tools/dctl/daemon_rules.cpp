@@ -225,7 +225,7 @@ std::string DaemonRules::value(Entry &d, const Element &e) {
         d.ext_id = Named{text, e.place};
     } else if (e.tag == "product") {
         d.has_products = true;
-        d.products |= product_list(*e.text, e.place);
+        d.products |= product_list(*e.text, e.place, &d);
     } else if (e.tag == "init-product" || e.tag == "init-line") {
         if (!d.group) return {};
         if (e.tag == "init-product") product_list(*e.text, e.place);
@@ -304,13 +304,19 @@ void DaemonRules::number(const Element &e, const std::string &text) {
 }
 
 // Tokens as the product-list parser cuts them: at every blank and comma.
-DaemonRules::ProductSet DaemonRules::product_list(const std::string &text, const Place &at) {
+DaemonRules::ProductSet DaemonRules::product_list(const std::string &text, const Place &at,
+                                                  Entry *named) {
     ProductSet set;
     std::string_view rest = text;
     for (;;) {
         size_t cut = rest.find_first_of(" ,");
         std::string token = trimmed(rest.substr(0, cut));
         if (!token.empty()) {
+            const bool known = product_info_by_name_or_desc(token.c_str()) != nullptr;
+            if (named) {
+                named->named.push_back(token);
+                if (!known) named->unknown.push_back(token);
+            }
             if (const product_info_t *p = product_info_by_name_or_desc(token.c_str())) {
                 if (p->id < kProductIds) set.set(p->id);
             } else {
@@ -363,6 +369,19 @@ void DaemonRules::close_entry(const Entry &d) {
                                                    : std::string("id 0, the id of no daemon")) +
                                           suggestion(d.ext_id->value, ext_ids_));
     }
+    DaemonDefinition def;
+    def.tag = d.tag->value;
+    def.place = d.tag->place;
+    def.entry = d.place;
+    def.constant = d.constant ? d.constant->value : std::string();
+    def.names_products = d.has_products;
+    def.products_named = d.named;
+    def.products_unknown = d.unknown;
+    if (d.has_products)
+        def.products = d.products;
+    else
+        for (size_t id = 0; id < vorex::daemon::kDefaultProductIds; ++id) def.products.set(id);
+    defined_.push_back(def);
     if (d.has_products && d.products.none()) {
         diags_.error(d.place, "daemon " + quoted(d.tag->value) +
                                   " names no known product and is refused on every product");

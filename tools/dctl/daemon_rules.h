@@ -13,6 +13,20 @@
 
 namespace dctl {
 
+// One daemon-entry with a tag, as read: where, and on which products admission takes it.
+struct DaemonDefinition {
+    static constexpr size_t kProductIds = DCT_PRODUCT_BITMAP_SIZE * 8;
+    std::string tag;
+    Place place;           // of its <name>
+    Place entry;           // of its <daemon-entry>
+    std::string constant;  // reserved constant, empty when none
+    bool names_products = false;
+    std::vector<std::string> products_named;    // as written, known or not
+    std::vector<std::string> products_unknown;  // those the product service does not know
+    std::bitset<kProductIds> products;          // where admission takes it
+    bool admits(uint32_t model) const { return model < kProductIds && products.test(model); }
+};
+
 class DaemonRules {
   public:
     // ask_library: find out from the library which daemon constants it reserves.
@@ -26,6 +40,8 @@ class DaemonRules {
     // with its reserved constant (empty when none).
     std::vector<std::pair<Place, std::string>> definitions(std::string_view tag,
                                                            uint32_t model) const;
+    // Every entry with a tag, admitted or not, in load order.
+    const std::vector<DaemonDefinition> &all_definitions() const { return defined_; }
 
   private:
     static constexpr size_t kProductIds = DCT_PRODUCT_BITMAP_SIZE * 8;
@@ -38,6 +54,7 @@ class DaemonRules {
         bool has_products = false;
         bool ext_id_unread = false;  // neither a map name nor a number
         ProductSet products;
+        std::vector<std::string> named, unknown;  // product names as written
         std::optional<Place> group;  // of the last init-passthru group opened
         std::vector<Holder> holders;
     };
@@ -59,7 +76,7 @@ class DaemonRules {
     void file_default(const Element &e);
     void report_holder(Entry &d, const Element &e, bool known);
     bool known(std::string_view tag) const;
-    ProductSet product_list(const std::string &text, const Place &at);
+    ProductSet product_list(const std::string &text, const Place &at, Entry *named = nullptr);
     bool check_ext_id(const std::string &value, const Place &at);  // false: read as 0
     void close_entry(const Entry &d);
     void check_reserved(const Named &constant);
@@ -74,6 +91,7 @@ class DaemonRules {
     std::optional<Place> first_entry_;  // of the file being read
     std::optional<Named> defaults_[2];  // default-package, default-binary-path of the file
     std::vector<Daemon> admitted_;      // every file read so far
+    std::vector<DaemonDefinition> defined_;
     size_t per_product_[kProductIds] = {};
     bool full_reported_ = false;
 };

@@ -6,9 +6,16 @@
 
 namespace dctl {
 
+std::string display_path(std::string_view path) {
+    std::string out;
+    for (char c : path)
+        if (c != '/' || out.empty() || out.back() != '/') out += c;
+    return out;
+}
+
 std::string place_text(const Place &p) {
-    if (p.line == 0) return p.file;
-    return p.file + ":" + std::to_string(p.line) + ":" + std::to_string(p.column);
+    if (p.line == 0) return display_path(p.file);
+    return display_path(p.file) + ":" + std::to_string(p.line) + ":" + std::to_string(p.column);
 }
 
 std::string_view severity_word(Severity s) {

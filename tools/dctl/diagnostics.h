@@ -14,7 +14,9 @@ struct Place {
     uint32_t column = 0;  // 1-based, in bytes
 };
 
-std::string place_text(const Place &p);  // "file:line:column", or "file" without a line
+std::string place_text(const Place &p);
+// A path as printed: runs of "/" as one (the same file to the system).
+std::string display_path(std::string_view path);  // "file:line:column", or "file" without a line
 
 enum class Severity { kError, kWarning, kNote };
 

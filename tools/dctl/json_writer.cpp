@@ -153,13 +153,14 @@ std::string json_quote(std::string_view s) {
 
 std::string render_json(const Report &report) {
     Writer w;
-    w.out = "{";
+    // Raised when a field changes meaning or goes; a new field keeps it.
+    w.out = "{\n  \"schema_version\": " + std::to_string(kSchemaVersion);
     for (size_t i = 0; i < report.blocks.size(); ++i) {
-        w.out += i ? ",\n" : "\n";
+        w.out += ",\n";
         w.member(report.blocks[i].name, 1);
         w.block(report.blocks[i], 1);
     }
-    w.out += report.blocks.empty() ? "}\n" : "\n}\n";
+    w.out += "\n}\n";
     return w.out;
 }
 

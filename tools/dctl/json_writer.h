@@ -12,6 +12,9 @@ namespace dctl {
 // document stays valid whatever the definition files hold.
 std::string json_quote(std::string_view s);
 
+// Every document carries it; the schemas in share/vorex/ name the same number.
+inline constexpr int kSchemaVersion = 1;
+
 std::string render_json(const Report &report);
 
 }  // namespace dctl

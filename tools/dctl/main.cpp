@@ -4,12 +4,14 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "cli_options.h"
 #include "commands.h"
 #include "completion_words.h"
 #include "failure.h"
 #include "json_writer.h"
+#include "nearest_name.h"
 #include "text_table.h"
 #include "vorex/daemon_control.h"
 
@@ -19,11 +21,25 @@ namespace {
 
 // clang-format off
 constexpr Command kCommands[] = {
-    /* name     handler     usage                                  help                                                  */
-    {"list",   cmd_list,   "",                                    "the daemon table in index order (--unsupported: the refused ones)"},
-    {"show",   cmd_show,   "NAME|INDEX",                          "every attribute of one daemon, and whether it may run in --state"},
-    {"perms",  cmd_perms,  "[encode MASK | decode TEXT | test TEXT MASK]", "the permission table and its masks, or one conversion"},
-    {"check",  cmd_check,  "[PATH...]",                           "validate definition files (default: those of the tree)"},
+    /* name       handler       usage       help, options, example */
+    {"list",     cmd_list,     "",
+     "the daemon table in index order (--unsupported: the refused ones; --all: both; --state: may each run)",
+     "--root --dir --model --state --unsupported --all --json --quiet", "dctl --model vx960 --state re-master=1 list"},
+    {"show",     cmd_show,     "NAME|INDEX",
+     "every attribute of one daemon, where it is defined, whether it may run in --state, or why it is not loaded",
+     "--root --dir --model --state --json --quiet", "dctl show rtmd"},
+    {"perms",    cmd_perms,    "[encode MASK | decode TEXT | test TEXT MASK]",
+     "the permission table and its masks, or one conversion",
+     "--root --dir --json --quiet", "dctl perms decode view,config"},
+    {"products", cmd_products, "",
+     "the products the product service knows, the running one marked",
+     "--model --json", "dctl --model vx960 products"},
+    {"check",    cmd_check,    "[PATH...]",
+     "validate definition files (default: those of the tree)",
+     "--root --dir --model --json", "dctl check usr/lib/dd/acme.dml"},
+    {"help",     nullptr,      "[COMMAND]",
+     "the commands, or one command's synopsis, options and an example",
+     "", "dctl help show"},
 };
 // clang-format on
 
@@ -59,6 +75,29 @@ const Command *find_command(const std::string &name) {
     return nullptr;
 }
 
+std::vector<std::string> command_names() {
+    std::vector<std::string> names;
+    for (const Command &c : kCommands) names.emplace_back(c.name);
+    return names;
+}
+
+const Command &command_or_usage(const std::string &name) {
+    const Command *c = find_command(name);
+    if (!c)
+        usage_error("unknown command '" + name + "'" + did_you_mean(name, command_names()) +
+                    " (see dctl --help)");
+    return *c;
+}
+
+void print_command_help(const Command &c) {
+    std::string out = "usage: dctl [OPTIONS] " + std::string(c.name);
+    if (!c.usage.empty()) out += " " + std::string(c.usage);
+    out += "\n\n" + std::string(c.help) + "\n";
+    if (!c.options.empty()) out += "\noptions: " + std::string(c.options) + "\n";
+    out += "\nexample: " + std::string(c.example) + "\n";
+    write_out(out);
+}
+
 void print_damage(const Context &ctx) {
     if (ctx.options.quiet) return;
     for (const std::string &line : ctx.damage) std::fprintf(stderr, "dctl: %s\n", line.c_str());
@@ -67,7 +106,15 @@ void print_damage(const Context &ctx) {
 int run(int argc, char **argv) {
     Options options = parse_options(argc, argv);
     if (!options.complete.empty()) return print_completion_words(options, kCommands);
-    if (options.help) {
+    if (options.help && !options.words.empty()) {
+        print_command_help(command_or_usage(options.words[0]));
+        return kExitOk;
+    }
+    if (options.help || (!options.words.empty() && options.words[0] == "help")) {
+        if (options.words.size() > 1) {
+            print_command_help(command_or_usage(options.words[1]));
+            return kExitOk;
+        }
         print_help();
         return kExitOk;
     }
@@ -78,11 +125,13 @@ int run(int argc, char **argv) {
         return kExitOk;
     }
     if (options.words.empty()) usage_error("no command given (see dctl --help)");
-    const Command *command = find_command(options.words[0]);
-    if (!command) usage_error("unknown command '" + options.words[0] + "' (see dctl --help)");
+    const Command *command = &command_or_usage(options.words[0]);
     if (options.unsupported && command->name != "list")
         usage_error("--unsupported belongs to 'list'");
-    if (!options.state.empty() && command->name != "show") usage_error("--state belongs to 'show'");
+    if (options.all && command->name != "list") usage_error("--all belongs to 'list'");
+    if (options.all && options.unsupported) usage_error("--all and --unsupported: one of them");
+    if (!options.state.empty() && command->name != "show" && command->name != "list")
+        usage_error("--state belongs to 'show' and 'list'");
     Context ctx = make_context(options);
     Report report;
     int status = kExitOk;

@@ -39,4 +39,10 @@ std::string nearest_name(std::string_view word, const std::vector<std::string_vi
     return std::string(pick);
 }
 
+std::string did_you_mean(std::string_view word, const std::vector<std::string> &candidates) {
+    std::vector<std::string_view> views(candidates.begin(), candidates.end());
+    std::string pick = nearest_name(word, views);
+    return pick.empty() ? std::string() : " (did you mean '" + pick + "'?)";
+}
+
 }  // namespace dctl

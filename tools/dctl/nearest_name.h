@@ -14,4 +14,7 @@ size_t edit_distance(std::string_view a, std::string_view b);
 // keyboard (at most 2 edits, and fewer than half the word); empty otherwise.
 std::string nearest_name(std::string_view word, const std::vector<std::string_view> &candidates);
 
+// " (did you mean 'NAME'?)" for the nearest candidate, or empty.
+std::string did_you_mean(std::string_view word, const std::vector<std::string> &candidates);
+
 }  // namespace dctl

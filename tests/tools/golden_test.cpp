@@ -31,6 +31,10 @@ const std::string kPlaces = "--root=@DATA@/tools/mistakes/places";
 const std::string kValues = "--root=@DATA@/tools/mistakes/values";
 // A file cut short, a tag defined twice, a directory and a dangling link named *.dml.
 const std::string kDamaged = "--root=@DATA@/tools/damaged";
+// A change under review: a daemon added before the others (every index
+// shifts), one removed, one changed in several fields, a permission added.
+const std::string kBefore = "@DATA@/tools/diff/before";
+const std::string kAfter = "@DATA@/tools/diff/after";
 
 // clang-format off
 const Case kCases[] = {
@@ -58,6 +62,14 @@ const Case kCases[] = {
     {"list_state_json",          {kTree, "--json", "--state", "re-backup=1", "list", "--all"}},
     {"products",                 {kTree, "--model", "vx960", "products"}},
     {"products_json",            {kTree, "--json", "products"}},
+    {"diff_trees",               {"diff", kBefore, kAfter}},
+    {"diff_trees_json",          {"--json", "diff", kBefore, kAfter}},
+    {"diff_trees_model",         {"--model", "vx960", "diff", kBefore, kAfter}},
+    {"diff_models",              {kTree, "diff", "--model", "vx480", "--model", "vx960"}},
+    {"diff_models_json",         {kTree, "--json", "diff", "--model", "vx480", "--model=11"}},
+    {"diff_same",                {"diff", kBefore, kBefore + "/"}},
+    {"diff_tree_missing",        {"diff", kBefore, "@DATA@/tools/diff/nowhere"}},
+    {"usage_diff_one_model",     {kTree, "diff", "--model", "vx480"}},
     {"help_show",                {"help", "show"}},
     {"help_option_list",         {"list", "--help"}},
     {"help_unknown",             {"help", "shwo"}},

@@ -76,6 +76,7 @@ Options parse_options(int argc, char **argv) {
         if (value.empty())
             usage_error("option " + std::string(name) + " needs a value " + std::string(row->arg));
         o.*(row->text) = value;
+        if (row->text == &Options::model) o.models.push_back(value);
     }
     return o;
 }

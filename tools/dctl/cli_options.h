@@ -10,6 +10,7 @@ struct Options {
     std::string root;   // --root; empty: the default root
     std::string dir;    // --dir; empty: no override directory
     std::string model;  // --model NUMBER|NAME; empty: the product as it is
+    std::vector<std::string> models;  // every --model given, for diff
     std::string state;  // --state key=value,...
 
     std::string complete;  // hidden --complete KIND: words for shell completion

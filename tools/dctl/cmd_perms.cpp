@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "failure.h"
 #include "nearest_name.h"
+#include "record_words.h"
 #include "tree_damage.h"
 #include "vorex/daemon_control.h"
 
@@ -43,12 +44,16 @@ constexpr RowFlag kRowFlags[] = {
 };
 // clang-format on
 
+}  // namespace
+
 std::vector<std::string> row_flag_words(uint32_t flags) {
     std::vector<std::string> w;
     for (const RowFlag &f : kRowFlags)
         if (flags & f.bit) w.emplace_back(f.name);
     return w;
 }
+
+namespace {
 
 uint64_t parse_mask(const std::string &text) {
     bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');

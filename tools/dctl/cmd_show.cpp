@@ -34,28 +34,6 @@ const dct_t *find_daemon(const std::string &word) {
     return nullptr;
 }
 
-// The lines that the process supervisor would be handed, without their ";".
-std::vector<std::string> passthru_lines(const dct_t *d) {
-    char *text = nullptr;
-    size_t size = 0;
-    FILE *mem = open_memstream(&text, &size);
-    if (!mem) fail("out of memory");
-    dct_print_init_passthru(d, mem, nullptr);
-    std::fclose(mem);
-    std::vector<std::string> lines;
-    std::string all(text ? text : "", size);
-    std::free(text);
-    for (size_t start = 0; start < all.size();) {
-        size_t end = all.find('\n', start);
-        if (end == std::string::npos) end = all.size();
-        std::string line = all.substr(start, end - start);
-        if (!line.empty() && line.back() == ';') line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
 std::vector<std::string> known_names(const TreeReading &tree) {
     std::vector<std::string> names;
     for (int32_t i = 0, n = daemon_control_max(); i < n; ++i) {
@@ -154,41 +132,7 @@ int cmd_show(Context &ctx, Args args, Report &out) {
     }
     add_context_block(out, ctx);
     Block &b = out.fields("daemon");
-    auto add = [&](const char *key, Value v) { b.fields.push_back({key, std::move(v)}); };
-    std::string ext_name = ext_id_name(dct_ext_id(d));
-    add("index", Value::integer(dct_index(d)));
-    add("constant", Value::text_or_null(d->dc_constant));
-    add("tag", Value::text_or_null(dct_tag(d)));
-    add("alias", Value::text_or_null(dct_alias(d)));
-    add("description", Value::text_or_null(dct_name(d)));
-    add("exec_name", Value::text_or_null(dct_exec_name(d)));
-    add("ext_id", Value::integer(dct_ext_id(d)));
-    add("ext_id_name", ext_name.empty() ? Value::null() : Value::str(ext_name));
-    add("binary", Value::text_or_null(dct_binary(d)));
-    add("config", Value::text_or_null(dct_config(d)));
-    add("package", Value::text_or_null(dct_package(d)));
-    add("pid", Value::integer(dct_pid(d)));
-    add("fixed_pid", Value::boolean(dct_is_fixed_pid(d)));
-    add("pid_name", Value::text_or_null(dct_pid_name(d)));
-    add("tnp_port", Value::integer(dct_tnpport(d)));
-    add("flags", Value::words(flag_words(d->dc_flags)));
-    add("flags_word", Value::hex(d->dc_flags, 8));
-    add("products", Value::words(product_words(dct_product_mask(d))));
-    add("restart", Value::str(visibility_word(d->dc_restart)));
-    add("system_process", Value::str(visibility_word(d->dc_system_process)));
-    add("system_process_failover", Value::str(visibility_word(d->dc_system_process_failover)));
-    add("init_args", Value::text_or_null(dct_init_args(d)));
-    add("dyndb_commit", Value::text_or_null(dct_dyndb_commit(d)));
-    add("propagation_commit", Value::text_or_null(dct_propagation_commit(d)));
-    add("protocol_mastership", Value::text_or_null(dct_protocol_mastership(d)));
-    add("chassis_mastership", Value::text_or_null(dct_chassis_mastership(d)));
-    add("gres", Value::text_or_null(dct_gres(d)));
-    add("commit_check", Value::text_or_null(dct_commit_check(d)));
-    add("init_passthru", Value::lines(passthru_lines(d)));
-    add("pid_file", Value::text_or_null(dct_pidfile(d)));
-    add("mgmt_socket", Value::text_or_null(dct_mgmt_sock_name(d, 0)));
-    if (dct_commit_check(d))
-        add("commit_check_socket", Value::text_or_null(dct_mgmt_sock_name(d, 1)));
+    b.fields = daemon_record_fields(d);
     if (d->dc_tag) {
         std::vector<DaemonDefinition> defs = definitions_of(*tree, d->dc_tag);
         add_definitions(out, defs, kept_definition(defs, ctx.model, d), ctx.model);

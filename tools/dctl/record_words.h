@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report.h"
 #include "vorex/daemon_control.h"
 
 namespace dctl {
@@ -30,5 +31,11 @@ std::string visibility_word(int32_t value);
 
 // Name of the daemon identifier map row with this number, or empty.
 std::string ext_id_name(int32_t id);
+
+// Names of a permission row's flags.
+std::vector<std::string> row_flag_words(uint32_t flags);
+
+// Every attribute of a record as the library derived it, in the order show prints them.
+std::vector<Field> daemon_record_fields(const dct_t *d);
 
 }  // namespace dctl

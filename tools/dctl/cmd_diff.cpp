@@ -209,7 +209,7 @@ int cmd_diff(Context &ctx, Args args, Report &out) {
         b.options.root = args[1];
     } else if (args.empty()) {
         if (ctx.options.models.size() != 2)
-            usage_error("diff needs two trees (dctl diff ROOT_A ROOT_B) or two products "
+            usage_error("diff needs two trees (dctl diff OLD NEW) or two products "
                         "(dctl diff --model A --model B)");
         a.options.model = ctx.options.models[0];
         b.options.model = ctx.options.models[1];

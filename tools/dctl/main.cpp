@@ -34,7 +34,7 @@ constexpr Command kCommands[] = {
     {"products", cmd_products, "",
      "the products the product service knows, the running one marked",
      "--model --json", "dctl --model vx960 products"},
-    {"diff",     cmd_diff,     "[ROOT_A ROOT_B]",
+    {"diff",     cmd_diff,     "[OLD NEW]",
      "what differs between two trees, or with two --model between two products; exit 1 when they differ",
      "--model --dir --json", "dctl diff --model vx480 --model vx960"},
     {"check",    cmd_check,    "[PATH...]",

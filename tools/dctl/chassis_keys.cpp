@@ -71,11 +71,10 @@ chassis_state_t parse_state(const std::string &text) {
     return st;
 }
 
-std::vector<std::string> state_words(const chassis_state_t &state) {
-    std::vector<std::string> words;
+void add_state_block(Report &report, const chassis_state_t &state) {
+    Block &b = report.fields("state");
     for (const StateKey &k : kStateKeys)
-        words.push_back(std::string(k.key) + "=" + std::to_string(state.*(k.field)));
-    return words;
+        b.fields.push_back({std::string(k.key), Value::integer(state.*(k.field))});
 }
 
 std::string state_keys_help() {

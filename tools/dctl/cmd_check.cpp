@@ -66,7 +66,9 @@ int cmd_check(Context &ctx, Args args, Report &out) {
     problems.text_form = diagnostic_lines;
     for (const Diagnostic &d : diags.list())
         problems.rows.push_back(
-            {Value::str(d.place.file), Value::integer(d.place.line), Value::integer(d.place.column),
+            {Value::str(display_path(d.place.file)),
+             d.place.line ? Value::integer(d.place.line) : Value::absent(),
+             d.place.line ? Value::integer(d.place.column) : Value::absent(),
              Value::str(std::string(severity_word(d.severity))), Value::str(d.message)});
     Block &summary = out.fields("summary");
     summary.text_heading = false;
@@ -74,6 +76,9 @@ int cmd_check(Context &ctx, Args args, Report &out) {
     summary.fields.push_back({"files", Value::integer(int64_t(checker.files()))});
     summary.fields.push_back({"errors", Value::integer(int64_t(diags.errors()))});
     summary.fields.push_back({"warnings", Value::integer(int64_t(diags.warnings()))});
+    // In the JSON form only: the text form of check is its problem lines.
+    add_context_block(out, ctx);
+    out.blocks.back().text_form = [](const Block &) { return std::string(); };
     return diags.errors() ? kExitFound : kExitOk;
 }
 

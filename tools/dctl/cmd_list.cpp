@@ -20,6 +20,7 @@ int cmd_list(Context &ctx, Args args, Report &out) {
         return kExitOk;
     }
     const bool with_state = !ctx.options.state.empty();
+    if (with_state) add_state_block(out, ctx.state);
     const bool all = ctx.options.all;
     std::vector<std::string> columns = {"index", "tag", "alias", "ext_id", "package", "binary",
                                         "flags"};

@@ -137,9 +137,9 @@ int cmd_show(Context &ctx, Args args, Report &out) {
         std::vector<DaemonDefinition> defs = definitions_of(*tree, d->dc_tag);
         add_definitions(out, defs, kept_definition(defs, ctx.model, d), ctx.model);
     }
+    add_state_block(out, ctx.state);
     Block &run = out.fields("run_policy");
     uint8_t allow = dct_allow_peer_daemon(d);
-    run.fields.push_back({"state", Value::words(state_words(ctx.state))});
     run.fields.push_back({"may_run", Value::boolean(allow != 0)});
     run.fields.push_back({"answer", Value::integer(allow)});
     return kExitOk;

@@ -51,7 +51,8 @@ std::string product_name(uint32_t id);
 
 // --state text into the answers of the state queries; usage errors throw.
 chassis_state_t parse_state(const std::string &text);
-std::vector<std::string> state_words(const chassis_state_t &state);
 std::string state_keys_help();
+// The state as a block of its keys, each with its number.
+void add_state_block(Report &report, const chassis_state_t &state);
 
 }  // namespace dctl

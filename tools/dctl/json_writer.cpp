@@ -16,6 +16,7 @@ class Writer {
     void value(const Value &v, int depth) {
         switch (v.kind) {
             case Value::Kind::kNull:
+            case Value::Kind::kAbsent:
                 out += "null";
                 break;
             case Value::Kind::kBool:
@@ -61,13 +62,16 @@ class Writer {
 
     void fields(const std::vector<std::string> &keys, const Row &cells, int depth) {
         out += "{";
+        bool any = false;
         for (size_t i = 0; i < keys.size(); ++i) {
-            out += i ? ",\n" : "\n";
+            if (i < cells.size() && cells[i].kind == Value::Kind::kAbsent) continue;
+            out += any ? ",\n" : "\n";
+            any = true;
             member(keys[i], depth + 1);
             value(i < cells.size() ? cells[i] : Value::null(), depth + 1);
         }
-        out += keys.empty() ? "}" : "\n";
-        if (!keys.empty()) {
+        out += any ? "\n" : "}";
+        if (any) {
             indent(depth);
             out += "}";
         }

@@ -12,7 +12,8 @@ namespace dctl {
 
 // One value of a field or of a table cell.
 struct Value {
-    enum class Kind { kNull, kBool, kInt, kHex, kText, kWords, kLines };
+    // kAbsent: left out of the JSON form (a position of a whole-file problem), "-" in text.
+    enum class Kind { kNull, kAbsent, kBool, kInt, kHex, kText, kWords, kLines };
     Kind kind = Kind::kNull;
     bool flag = false;
     int64_t number = 0;
@@ -22,6 +23,11 @@ struct Value {
     std::vector<std::string> items;  // kWords: one line, blank-separated; kLines: a line each
 
     static Value null() { return {}; }
+    static Value absent() {
+        Value v;
+        v.kind = Kind::kAbsent;
+        return v;
+    }
     static Value boolean(bool b) {
         Value v;
         v.kind = Kind::kBool;

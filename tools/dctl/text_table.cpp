@@ -117,6 +117,7 @@ std::string text_escape(std::string_view s) {
 std::string text_value(const Value &v, std::string_view list_separator) {
     switch (v.kind) {
         case Value::Kind::kNull:
+        case Value::Kind::kAbsent:
             return "-";
         case Value::Kind::kBool:
             return v.flag ? "yes" : "no";

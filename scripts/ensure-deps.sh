@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ make)
 if [ "${1:-}" = test ]; then
     packages+=(libtsan2 clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev libxml2-dev
-        pkgconf valgrind git dpkg-dev file scdoc mandoc groff-base lintian)
+        pkgconf valgrind git dpkg-dev file scdoc mandoc groff-base lintian
+        python3-jsonschema)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -68,6 +68,7 @@ while IFS= read -r header; do expect_dev+=("./usr/include/${header#./}"); done <
 expect_dev+=("./usr/share/man/man3/libvorex-daemon-control.3.gz")
 expect_tool=("./usr/bin/dctl" "./usr/share/man/man1/dctl.1.gz" "./usr/share/man/man5/vorex-dml.5.gz"
     "./usr/share/bash-completion/completions/dctl")
+while IFS= read -r schema; do expect_tool+=("./usr/share/vorex/${schema#./}"); done < <(cd tools/schemas && find . -name '*.schema.json' | sort)
 check_has() {
     local p=$1
     shift

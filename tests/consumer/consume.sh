@@ -69,7 +69,7 @@ diff <(cd "$source_dir/include" && find . -name '*.h' | sort) <(cd "$tree/includ
     fail "the installed headers are not those of include/"
 [ -x "$tree/bin/dctl" ] || fail "no bin/dctl"
 for f in share/man/man1/dctl.1.gz share/man/man5/vorex-dml.5.gz share/man/man3/libvorex-daemon-control.3.gz \
-    share/bash-completion/completions/dctl; do
+    share/bash-completion/completions/dctl share/vorex/dctl-show.schema.json; do
     [ -f "$tree/$f" ] || fail "no $f"
 done
 for f in pkgconfig/vorex-daemon-control.pc pkgconfig/vorex-platform.pc \

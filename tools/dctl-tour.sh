@@ -26,24 +26,35 @@ library's public interface and links `libvorex-daemon-control` and
 
 ```
 dctl [--root PREFIX] [--dir DIR] [--model NUMBER|NAME] [--json] [--quiet] COMMAND [ARGS]
-  list [--unsupported]          the daemon table in index order, or the daemons refused for the product
-  show NAME|INDEX [--state ...] every attribute of one daemon, and whether it may run in that state
+  list [--unsupported|--all] [--state ...]
+                                the daemon table in index order, the refused daemons, or both;
+                                with --state, whether each may run in that state
+  show NAME|INDEX [--state ...] every attribute of one daemon, where it is defined, whether it may
+                                run in that state; or why it is not loaded
   perms                         the permission table and its masks
   perms encode MASK | decode TEXT | test TEXT MASK
+  products                      the products the product service knows
+  diff OLD NEW | diff --model A --model B
+                                what differs between two trees, or two products of one tree
   check [PATH...]               validate definition files (default: those of the tree)
+  help [COMMAND]                the commands, or one command's synopsis, options and an example
 ```
 
 `--root` is the install prefix below which the definition directories
 (`/usr/lib/dd`, `/opt/lib/dd/`, and the `--dir` override, a path below the prefix
 such as `/etc/dd`) lie. Run from the build tree, dctl reads the shipped sample tree
 `examples/sysroot`; installed, it reads `/`. A missing prefix, or a `--dir` that is
-relative or not there, is a usage error. `list`, `show` and `perms` show the tables
+relative or not there, is a usage error. Every name that dctl takes (a daemon,
+`--model`, a `--state` key, a permission, a command) gets the nearest known one
+when it is unknown. `list`, `show` and `perms` show the tables
 as the library has them, and after them, on standard error, one line for each file
 that the library cuts short or cannot read and each daemon tag defined twice
 (`show` also says which definition the library keeps); `--quiet` leaves these
 lines out, and the exit status stays 0. `--model` picks the
 product the table is loaded for (`--model vx960` or `--model 11`). `--json` prints
-one JSON document with the same content instead of the text. Exit status: 0 success,
+one JSON document with the same content instead of the text, with a
+`"schema_version"`; the JSON Schema of each command's document is in
+`tools/schemas/` and installed under `share/vorex/`. Exit status: 0 success,
 1 problems found (check errors, a failed `perms test`, unmatched names, an unknown
 daemon, output that cannot be written), 2 usage error.
 
@@ -68,18 +79,63 @@ run $R list --unsupported
 echo '```'
 cat <<'EOF'
 
+Which daemons may run in a state, all in one table, the refused ones marked:
+
+```
+EOF
+run --root tests/data/tools/tree --state re-master=1,protocol-master=1 list --all
+echo '```'
+cat <<'EOF'
+
+The products that `--model` takes, by name or number:
+
+```
+EOF
+run $R products | head -12
+echo "..."
+echo '```'
+cat <<'EOF'
+
 ## One daemon
 
-`show` takes a tag, a user-interface name or an index. It prints every field of
+`show` takes a tag, a user-interface name, an index, an external-id name
+(`EXT_DAE_RTMD`) or a reserved constant (`DAE_RTMD`). It prints every field of
 the record (the derived defaults included), the products by name, the init
 passthru lines, the pid-file path and management-socket name as the library
 derives them, and the run-policy answer for the chassis state given with
 `--state` (keys: group, protocol-master, protocol-backup, protocol-blank, lcc,
-global-chassis, re-master, re-backup, fpc; every key not given is 0):
+global-chassis, re-master, re-backup, fpc; every key not given is 0), and where
+the daemon is defined: the file, line and column of the definition the library
+keeps, and the other definitions of the same tag:
 
 ```
 EOF
 run $R --state group=5,protocol-master=1 show routing
+echo '```'
+cat <<'EOF'
+
+For a daemon that is defined but not loaded on the running product, `show`
+says why, where, and what would make it load (exit status 1):
+
+```
+EOF
+run --root tests/data/tools/tree show tstbetad
+run --root tests/data/tools/tree show tstalpahd 2>&1
+echo '```'
+cat <<'EOF'
+
+## What differs
+
+`diff` compares the tables of two trees (a change under review; `--model`
+applies to both) or, with two `--model`, of two products of one tree. Daemons
+are matched by tag and permissions by name, never by index; each changed field
+comes with both values. The exit status is 0 when the tables are the same, 1
+when they differ, 2 on an error, as `diff` does:
+
+```
+EOF
+run diff tests/data/tools/diff/before tests/data/tools/diff/after
+run --root tests/data/tools/tree diff --model vx480 --model vx960
 echo '```'
 cat <<'EOF'
 

@@ -31,6 +31,7 @@ dctl [--root PREFIX] [--dir DIR] [--model NUMBER|NAME] [--json] [--quiet] COMMAN
                                 with --state, whether each may run in that state
   show NAME|INDEX [--state ...] every attribute of one daemon, where it is defined, whether it may
                                 run in that state; or why it is not loaded
+  cat NAME|INDEX                the entry that defines a daemon, as written, after its file and line
   perms                         the permission table and its masks
   perms encode MASK | decode TEXT | test TEXT MASK
   products                      the products the product service knows
@@ -111,6 +112,15 @@ keeps, and the other definitions of the same tag:
 ```
 EOF
 run $R --state group=5,protocol-master=1 show routing
+echo '```'
+cat <<'EOF'
+
+`cat` prints the entry that the library keeps, as written, after its file and
+line and the per-file defaults that apply to it:
+
+```
+EOF
+run $R cat routing
 echo '```'
 cat <<'EOF'
 

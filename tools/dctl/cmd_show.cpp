@@ -14,11 +14,9 @@
 
 namespace dctl {
 
-namespace {
-
 // By tag or alias first, as the library's lookup; then by index, by external
 // id name and by reserved constant, the other names the library finds daemons by.
-const dct_t *find_daemon(const std::string &word) {
+const dct_t *find_daemon_by_name(const std::string &word) {
     if (const dct_t *d = daemon_control_find(word.c_str())) return d;
     if (!word.empty() && word.size() <= 3 && word.find_first_not_of("0123456789") == std::string::npos)
         return daemon_control_find_number(int32_t(std::atoi(word.c_str())));
@@ -33,8 +31,7 @@ const dct_t *find_daemon(const std::string &word) {
     }
     return nullptr;
 }
-
-std::vector<std::string> known_names(const TreeReading &tree) {
+std::vector<std::string> daemon_names(const TreeReading &tree) {
     std::vector<std::string> names;
     for (int32_t i = 0, n = daemon_control_max(); i < n; ++i) {
         const dct_t *d = daemon_control_find_number(i);
@@ -46,6 +43,8 @@ std::vector<std::string> known_names(const TreeReading &tree) {
     for (const DaemonDefinition &def : tree.checker.daemon_definitions()) names.push_back(def.tag);
     return names;
 }
+
+namespace {
 
 std::vector<std::string> product_names_of(const DaemonDefinition &def) {
     std::vector<std::string> names;
@@ -118,7 +117,7 @@ int why_not(Context &ctx, const std::string &word, const std::vector<DaemonDefin
 int cmd_show(Context &ctx, Args args, Report &out) {
     if (args.size() != 1) usage_error("show needs one daemon name or index");
     daemon_control_init();
-    const dct_t *d = find_daemon(args[0]);
+    const dct_t *d = find_daemon_by_name(args[0]);
     auto tree = read_tree(ctx);
     ctx.damage = tree_damage(ctx, *tree, d);
     if (!d) {
@@ -127,7 +126,7 @@ int cmd_show(Context &ctx, Args args, Report &out) {
         if (dct_daemon_unsupported(args[0].c_str()))
             fail("daemon '" + args[0] + "' is defined but not supported on " +
                  product_name(ctx.model) + " (model " + std::to_string(ctx.model) + ")");
-        fail("no daemon '" + args[0] + "'" + did_you_mean(args[0], known_names(*tree)) +
+        fail("no daemon '" + args[0] + "'" + did_you_mean(args[0], daemon_names(*tree)) +
              " (see dctl list)");
     }
     add_context_block(out, ctx);

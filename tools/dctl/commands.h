@@ -26,6 +26,7 @@ struct Command {
 int cmd_list(Context &ctx, Args args, Report &out);
 int cmd_show(Context &ctx, Args args, Report &out);
 int cmd_perms(Context &ctx, Args args, Report &out);
+int cmd_cat(Context &ctx, Args args, Report &out);
 int cmd_diff(Context &ctx, Args args, Report &out);
 int cmd_products(Context &ctx, Args args, Report &out);
 int cmd_check(Context &ctx, Args args, Report &out);

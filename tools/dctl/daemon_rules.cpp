@@ -381,6 +381,8 @@ void DaemonRules::close_entry(const Entry &d) {
         def.products = d.products;
     else
         for (size_t id = 0; id < vorex::daemon::kDefaultProductIds; ++id) def.products.set(id);
+    for (size_t i = 0; i < 2; ++i)
+        if (defaults_[i]) def.defaults.emplace_back(std::string(kDefaults[i]), *defaults_[i]);
     defined_.push_back(def);
     if (d.has_products && d.products.none()) {
         diags_.error(d.place, "daemon " + quoted(d.tag->value) +

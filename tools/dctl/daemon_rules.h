@@ -24,6 +24,8 @@ struct DaemonDefinition {
     std::vector<std::string> products_named;    // as written, known or not
     std::vector<std::string> products_unknown;  // those the product service does not know
     std::bitset<kProductIds> products;          // where admission takes it
+    // The per-file defaults in force when the entry ends: element name and value.
+    std::vector<std::pair<std::string, Named>> defaults;
     bool admits(uint32_t model) const { return model < kProductIds && products.test(model); }
 };
 

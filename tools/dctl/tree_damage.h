@@ -32,6 +32,11 @@ std::vector<DaemonDefinition> definitions_of(const TreeReading &tree, std::strin
 const DaemonDefinition *kept_definition(const std::vector<DaemonDefinition> &defs,
                                         uint32_t model, const dct_t *d);
 
+// A daemon of the table by tag, alias, index, external id name or reserved constant.
+const dct_t *find_daemon_by_name(const std::string &word);
+// Every daemon name of the table and of the tree's definitions, for a did-you-mean.
+std::vector<std::string> daemon_names(const TreeReading &tree);
+
 // One line per file that the library cuts, cannot read or whose daemon tag
 // clashes; for a shown daemon defined more than once, the definition the
 // library keeps. Empty for a sound tree.

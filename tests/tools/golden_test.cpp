@@ -67,6 +67,8 @@ const Case kCases[] = {
     {"cat_not_loaded",           {kTree, "cat", "tstbetad"}},
     {"cat_twice",                {kDamaged, "cat", "flowd"}},
     {"cat_unknown",              {kTree, "cat", "tstalpah"}},
+    {"list_bytes_json",          {"--root=@DATA@/tools/bytes", "--json", "list"}},
+    {"show_bytes_json",          {"--root=@DATA@/tools/bytes", "--json", "show", "tst\xff" "d"}},
     {"diff_trees",               {"diff", kBefore, kAfter}},
     {"diff_trees_json",          {"--json", "diff", kBefore, kAfter}},
     {"diff_trees_model",         {"--model", "vx960", "diff", kBefore, kAfter}},

@@ -59,7 +59,7 @@ def main():
     schemas = {p.name: json.loads(p.read_text()) for p in schema_dir.glob("*.schema.json")}
     failures, passed, used = [], 0, set()
     for case in sorted(expected_dir.glob("*.txt")):
-        lines = case.read_text().split("\n")
+        lines = case.read_bytes().decode("utf-8", "surrogateescape").split("\n")
         argv = shlex.split(lines[0][2:])[1:]
         if "--json" not in argv:
             continue

@@ -9,6 +9,25 @@ namespace dctl {
 
 namespace {
 
+bool valid_utf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        size_t n = utf8_length(s, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string hex_bytes(std::string_view s) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : s) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 0xF];
+    }
+    return out;
+}
+
 class Writer {
   public:
     std::string out;
@@ -69,6 +88,14 @@ class Writer {
             any = true;
             member(keys[i], depth + 1);
             value(i < cells.size() ? cells[i] : Value::null(), depth + 1);
+            // The text above has U+FFFD for broken bytes: the bytes themselves, for a
+            // program that passes the name back.
+            if (i < cells.size() && cells[i].kind == Value::Kind::kText &&
+                !valid_utf8(cells[i].text)) {
+                out += ",\n";
+                member(keys[i] + "_bytes", depth + 1);
+                out += "\"" + hex_bytes(cells[i].text) + "\"";
+            }
         }
         out += any ? "\n" : "}";
         if (any) {

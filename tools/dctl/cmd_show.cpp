@@ -75,6 +75,20 @@ void add_definitions(Report &out, const std::vector<DaemonDefinition> &defs,
     t.text_form = definition_line;
 }
 
+// The groups of init-passthru lines that the library dropped for the running product.
+void add_dropped_groups(Report &out, const DaemonDefinition &def, uint32_t model) {
+    std::vector<const PassthruGroup *> dropped;
+    for (const PassthruGroup &g : def.groups)
+        if (g.names_products && !(model < g.products.size() && g.products.test(model)))
+            dropped.push_back(&g);
+    if (dropped.empty()) return;
+    Block &t = out.table("dropped_init_passthru", {"file", "line", "column", "products", "lines"});
+    for (const PassthruGroup *g : dropped)
+        t.rows.push_back({Value::str(display_path(g->place.file)), Value::integer(g->place.line),
+                          Value::integer(g->place.column), Value::words(g->products_named),
+                          Value::lines(g->lines)});
+}
+
 // The answer for a daemon that is defined but not in the table.
 int why_not(Context &ctx, const std::string &word, const std::vector<DaemonDefinition> &defs,
             Report &out) {
@@ -134,7 +148,9 @@ int cmd_show(Context &ctx, Args args, Report &out) {
     b.fields = daemon_record_fields(d);
     if (d->dc_tag) {
         std::vector<DaemonDefinition> defs = definitions_of(*tree, d->dc_tag);
-        add_definitions(out, defs, kept_definition(defs, ctx.model, d), ctx.model);
+        const DaemonDefinition *kept = kept_definition(defs, ctx.model, d);
+        add_definitions(out, defs, kept, ctx.model);
+        if (kept) add_dropped_groups(out, *kept, ctx.model);
     }
     add_state_block(out, ctx.state);
     Block &run = out.fields("run_policy");

@@ -102,8 +102,10 @@ void DaemonRules::element_open(const Element &e, const std::vector<Element> &sta
         open_.push_back(std::move(d));
         return;
     }
-    if (e.in_daemons && !open_.empty() && e.tag == kGroup && !e.empty_tag)
+    if (e.in_daemons && !open_.empty() && e.tag == kGroup && !e.empty_tag) {
         open_.back().group = e.place;
+        open_.back().groups.push_back({e.place, false, {}, {}, {}});
+    }
 }
 
 void DaemonRules::element_close(const Element &e, const std::vector<Element> &stack) {
@@ -228,7 +230,15 @@ std::string DaemonRules::value(Entry &d, const Element &e) {
         d.products |= product_list(*e.text, e.place, &d);
     } else if (e.tag == "init-product" || e.tag == "init-line") {
         if (!d.group) return {};
-        if (e.tag == "init-product") product_list(*e.text, e.place);
+        PassthruGroup &g = d.groups.back();
+        if (e.tag == "init-product") {
+            Entry names;
+            g.products |= product_list(*e.text, e.place, &names);
+            g.names_products = true;
+            g.products_named.insert(g.products_named.end(), names.named.begin(), names.named.end());
+        } else {
+            g.lines.push_back(text);
+        }
     } else if (e.tag == "pid") {
         number(e, *e.text);
     } else if (e.tag == "binary") {
@@ -383,6 +393,7 @@ void DaemonRules::close_entry(const Entry &d) {
         for (size_t id = 0; id < vorex::daemon::kDefaultProductIds; ++id) def.products.set(id);
     for (size_t i = 0; i < 2; ++i)
         if (defaults_[i]) def.defaults.emplace_back(std::string(kDefaults[i]), *defaults_[i]);
+    def.groups = d.groups;
     defined_.push_back(def);
     if (d.has_products && d.products.none()) {
         diags_.error(d.place, "daemon " + quoted(d.tag->value) +

@@ -13,6 +13,16 @@
 
 namespace dctl {
 
+// One <init-passthru> group of an entry: the library drops it from the record
+// when it names products and the running product is not among them.
+struct PassthruGroup {
+    Place place;
+    bool names_products = false;
+    std::vector<std::string> products_named;
+    std::bitset<DCT_PRODUCT_BITMAP_SIZE * 8> products;
+    std::vector<std::string> lines;
+};
+
 // One daemon-entry with a tag, as read: where, and on which products admission takes it.
 struct DaemonDefinition {
     static constexpr size_t kProductIds = DCT_PRODUCT_BITMAP_SIZE * 8;
@@ -26,6 +36,7 @@ struct DaemonDefinition {
     std::bitset<kProductIds> products;          // where admission takes it
     // The per-file defaults in force when the entry ends: element name and value.
     std::vector<std::pair<std::string, Named>> defaults;
+    std::vector<PassthruGroup> groups;
     bool admits(uint32_t model) const { return model < kProductIds && products.test(model); }
 };
 
@@ -58,6 +69,7 @@ class DaemonRules {
         ProductSet products;
         std::vector<std::string> named, unknown;  // product names as written
         std::optional<Place> group;  // of the last init-passthru group opened
+        std::vector<PassthruGroup> groups;
         std::vector<Holder> holders;
     };
 

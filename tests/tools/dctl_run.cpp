@@ -19,8 +19,44 @@ std::string replace_all(std::string text, const std::string &from, const std::st
     return text;
 }
 
+// Tables pad their columns to the longest path, so the data folder is named
+// through a link of one fixed length: a transcript then reads the same from
+// any checkout, whatever the length of its own path. Plain storage, since the
+// link goes at exit, after the strings are gone.
+char alias_dir[] = "/tmp/dctl-golden-XXXXXX";
+char alias_link[sizeof alias_dir + 5];
+pid_t alias_owner;
+
+void remove_alias() {
+    if (getpid() != alias_owner) return;  // a forked child leaves it to its parent
+    unlink(alias_link);
+    rmdir(alias_dir);
+}
+
+const std::string &data_alias() {
+    static const std::string alias = [] {
+        if (!mkdtemp(alias_dir)) throw std::runtime_error("mkdtemp failed");
+        std::snprintf(alias_link, sizeof alias_link, "%s/data", alias_dir);
+        if (symlink(VOREX_TEST_DATA_DIR, alias_link) != 0) throw std::runtime_error("symlink failed");
+        alias_owner = getpid();
+        std::atexit(remove_alias);
+        return std::string(alias_link);
+    }();
+    return alias;
+}
+
+std::string hex(const std::string &text) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : text) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
 std::string expand(const std::string &arg) {
-    return replace_all(replace_all(arg, "@DATA@", VOREX_TEST_DATA_DIR), "@SRC@", VOREX_SOURCE_DIR);
+    return replace_all(replace_all(arg, "@DATA@", data_alias()), "@SRC@", VOREX_SOURCE_DIR);
 }
 
 std::string slurp(FILE *f) {
@@ -63,6 +99,9 @@ Run run_dctl(const std::vector<std::string> &args) {
 }
 
 std::string portable(std::string text) {
+    // The _bytes fields of JSON spell the same paths in hex.
+    text = replace_all(std::move(text), hex(data_alias()), "@DATA_HEX@");
+    text = replace_all(std::move(text), data_alias(), "@DATA@");
     return replace_all(replace_all(std::move(text), VOREX_TEST_DATA_DIR, "@DATA@"),
                        VOREX_SOURCE_DIR, "@SRC@");
 }

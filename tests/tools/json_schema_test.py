@@ -63,7 +63,9 @@ def main():
         argv = shlex.split(lines[0][2:])[1:]
         if "--json" not in argv:
             continue
-        text = stdout_of(lines)
+        # The transcripts name the data folder by placeholders; its hex spelling
+        # stands for bytes, so a stand-in of hex digits keeps the document valid.
+        text = stdout_of(lines).replace("@DATA_HEX@", "2f")
         if not text.strip():
             continue  # the command failed: its message is on standard error
         command = command_of(argv)

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -65,7 +66,7 @@ static_assert(all_distinct(std::array<int, kPackageRows>{
 #undef VOREX_PACKAGE
 
 // A key of each row's name, in map order: its length, byte 8 (the first after
-// the prefix that every name shares) and its last byte. The walk compares
+// the prefix that every name shares) and its last byte. A lookup compares
 // bytes only with rows whose key is the name's.
 constexpr uint32_t name_key(std::string_view name) {
     const uint32_t len = name.size() < 0xFFFF ? uint32_t(name.size()) : 0xFFFFu;
@@ -91,14 +92,30 @@ constexpr uint32_t kPackageNameKeys[] = {
 static_assert(std::size(kDaemonNameKeys) == kDaemonRows + 1);
 static_assert(std::size(kPackageNameKeys) == kPackageRows + 1);
 
+// The rows in the order of their keys, rows of one key in map order, so a
+// lookup finds the rows of its key by bisection and keeps the map's first match.
 template <size_t N>
-int32_t find_in(const ext_id_map_t *map, const uint32_t (&keys)[N], const char *name) noexcept {
+constexpr std::array<uint16_t, N> key_order(const uint32_t (&keys)[N]) {
+    std::array<uint16_t, N> order{};
+    for (size_t i = 0; i < N; ++i) order[i] = uint16_t(i);
+    std::sort(order.begin(), order.end(),
+              [&](uint16_t a, uint16_t b) { return keys[a] != keys[b] ? keys[a] < keys[b] : a < b; });
+    return order;
+}
+
+constexpr auto kDaemonKeyOrder = key_order(kDaemonNameKeys);
+constexpr auto kPackageKeyOrder = key_order(kPackageNameKeys);
+
+template <size_t N>
+int32_t find_in(const ext_id_map_t *map, const uint32_t (&keys)[N], const std::array<uint16_t, N> &order,
+                const char *name) noexcept {
     if (!name) return 0;
     const std::string_view wanted(name);
     const uint32_t key = name_key(wanted);
-    for (size_t i = 0; i < N; ++i) {
-        if (keys[i] == key && wanted == map[i].name) return map[i].id;
-    }
+    auto at = std::lower_bound(order.begin(), order.end(), key,
+                               [&](uint16_t row, uint32_t k) { return keys[row] < k; });
+    for (; at != order.end() && keys[*at] == key; ++at)
+        if (wanted == map[*at].name) return map[*at].id;
     return 0;
 }
 
@@ -120,12 +137,12 @@ const ext_id_map_t vorex_ext_pkg_id_map[] = {
     {nullptr, 0},
 };
 
-int32_t ext_dae_id_from_str(const char *name) noexcept { return find_in(vorex_ext_id_map, kDaemonNameKeys, name); }
+int32_t ext_dae_id_from_str(const char *name) noexcept { return find_in(vorex_ext_id_map, kDaemonNameKeys, kDaemonKeyOrder, name); }
 
 int32_t ext_pkg_id_from_str(const char *package) noexcept {
     if (!package) return 0;
     char name[kNameSize];
     vorex::daemon::map_spelling(name, sizeof name, "EXT_PKG_", package);
-    return find_in(vorex_ext_pkg_id_map, kPackageNameKeys, name);
+    return find_in(vorex_ext_pkg_id_map, kPackageNameKeys, kPackageKeyOrder, name);
 }
 

@@ -49,8 +49,13 @@ std::vector<char *> *g_custom_texts = nullptr;
 size_t table_size() { return g_custom ? g_custom->size() : std::size(kBuiltinProducts); }
 const product_info_t &table_row(size_t i) { return g_custom ? (*g_custom)[i] : kBuiltinProducts[i]; }
 
-// The first bytes differ for most rows, which spares the call.
-bool equal(const char *a, const char *b) { return a && b && a[0] == b[0] && std::strcmp(a, b) == 0; }
+// Names and descriptions are short and most differ from a query within their
+// first bytes, so a byte loop is cheaper than a call.
+bool equal(const char *a, const char *b) {
+    if (!a || !b) return false;
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
 
 void drop_custom() {
     if (g_custom_texts)
@@ -75,10 +80,10 @@ uint32_t product_model_or_base_model(void) { return g_model; }
 
 const product_info_t *product_info_by_name_or_desc(const char *name) {
     if (!name) return nullptr;
-    for (size_t i = 0; i < table_size(); ++i) {
-        const product_info_t &row = table_row(i);
-        if (equal(row.name, name) || equal(row.desc, name)) return &row;
-    }
+    const product_info_t *rows = g_custom ? g_custom->data() : kBuiltinProducts;
+    const product_info_t *end = rows + table_size();
+    for (const product_info_t *row = rows; row != end; ++row)
+        if (equal(row->name, name) || equal(row->desc, name)) return row;
     return nullptr;
 }
 

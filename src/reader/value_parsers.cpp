@@ -10,10 +10,12 @@
 namespace vorex::reader {
 
 char *trimmed_copy(const char *text) noexcept {
-    // The leading white space is not copied at all.
-    char *copy = dup_text(skip_white_space(text));
-    if (copy) parse_str_trim(copy);
-    return copy;
+    // What parse_str_trim leaves of a whole copy, without the white space at
+    // either end ever copied.
+    const char *start = skip_white_space(text);
+    const char *stop = start + std::strlen(start);
+    while (stop - start > 1 && is_white_space(stop[-1])) --stop;
+    return dup_text({start, size_t(stop - start)});
 }
 
 }  // namespace vorex::reader

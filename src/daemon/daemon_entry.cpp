@@ -90,7 +90,7 @@ int32_t parse_ext_id(const field_map_t *row, elem_frame_t *frame) noexcept {
     if (!frame->text) return 0;
     auto *target = static_cast<int32_t *>(elp_get_usr_data(frame, row->offset));
     if (!target) return 0;
-    CText copy(dup_text(frame->text));
+    ScratchText copy(frame->text);
     if (!copy) {
         note_out_of_memory();
         return 0;
@@ -105,7 +105,7 @@ int32_t parse_visibility(const field_map_t *row, elem_frame_t *frame) noexcept {
     *target = 1;
     if (!frame->attrs) return 0;
     // The words are cut out of a copy: the frame's attribute text stays as it was.
-    CText attrs(dup_text(frame->attrs));
+    ScratchText attrs(frame->attrs);
     if (!attrs) {
         note_out_of_memory();
         return 0;

@@ -79,7 +79,7 @@ private:
         return true;
     }
 
-    int32_t dispatch() noexcept { return index_.dispatch(&frames_[top_], frames_[top_].tag, tag_len_[top_]); }
+    [[gnu::always_inline]] int32_t dispatch() noexcept { return index_.dispatch(&frames_[top_], frames_[top_].tag, tag_len_[top_]); }
 
     void pop() noexcept { frames_[top_--] = elem_frame_t{}; }
 

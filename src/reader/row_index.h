@@ -48,7 +48,8 @@ public:
 
     // What parse_field(frame, map) returns. When frame->tag is known_tag, its
     // length is known_len (the reader counted it when it opened the frame).
-    int32_t dispatch(elem_frame_t *frame, const char *known_tag = nullptr, size_t known_len = 0) const noexcept {
+    [[gnu::always_inline]] int32_t dispatch(elem_frame_t *frame, const char *known_tag = nullptr,
+                                            size_t known_len = 0) const noexcept {
         const int32_t code = frame->event;
         if (!indexed_ || code < kFirstCode || code > kLastCode) return parse_field(frame, map_);
         const Rows &rows = rows_[code - kFirstCode];

@@ -84,9 +84,25 @@ private:
     static uint32_t bucket_of(uint32_t key) noexcept { return (key * 0x9E3779B1u) >> 26; }
     static_assert(kBuckets == 1u << (32 - 26));
 
-    // Equal keys: the lengths are equal (below the cap) or both capped.
+    // Equal keys: the lengths are equal (below the cap) or both capped, and so
+    // are the first and last bytes. Both texts hold len bytes and a NUL, so a
+    // tag of 4 to 16 bytes is compared in two loads from each end, which
+    // overlap, without a call.
     static bool same_tag(const field_map_t *row, const char *tag, size_t len) noexcept {
-        return len < kLengthCap ? std::memcmp(row->tag, tag, len) == 0 : std::strcmp(row->tag, tag) == 0;
+        const char *a = row->tag;
+        if (len >= 8 && len <= 16) return load<uint64_t>(a) == load<uint64_t>(tag) &&
+                                          load<uint64_t>(a + len - 8) == load<uint64_t>(tag + len - 8);
+        if (len >= 4 && len < 8)
+            return load<uint32_t>(a) == load<uint32_t>(tag) && load<uint32_t>(a + len - 4) == load<uint32_t>(tag + len - 4);
+        if (len < 4) return len < 3 || a[1] == tag[1];
+        return len < kLengthCap ? std::memcmp(a, tag, len) == 0 : std::strcmp(a, tag) == 0;
+    }
+
+    template <class T>
+    static T load(const char *p) noexcept {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
     }
 
     struct Rows {

@@ -1,5 +1,6 @@
 #include <syslog.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -18,10 +19,6 @@ constexpr int kBottom = 0;
 constexpr int kRoot = 1;
 constexpr int kTopSentinel = ELP_FRAME_COUNT - 1;
 
-// Frames of this thread's read in progress; a read that a handler starts
-// stacks on the one that called it.
-thread_local elem_frame_t *t_active = nullptr;
-
 // Reads go through the file get method of the input library, whatever method a
 // caller had installed; it is put back after the read.
 char *forward_to_fbuf(fbuf_t *fb, size_t *len) { return fbuf_get_xml(fb, len); }
@@ -29,13 +26,13 @@ char *forward_to_fbuf(fbuf_t *fb, size_t *len) { return fbuf_get_xml(fb, len); }
 class Read {
 public:
     Read(fbuf_t *fb, const char *root_tag, const RowIndex &rows) noexcept
-        : fb_(fb), root_tag_(root_tag), index_(rows), outer_(t_active), saved_(xml_set_get_method(forward_to_fbuf)) {
-        t_active = frames_;
+        : fb_(fb), root_tag_(root_tag), index_(rows), outer_(g_active_frames.load(std::memory_order_relaxed)), saved_(xml_set_get_method(forward_to_fbuf)) {
+        g_active_frames.store(frames_, std::memory_order_relaxed);
     }
     ~Read() {
         xml_set_get_method(saved_);
         fbuf_close(fb_);
-        t_active = outer_;
+        g_active_frames.store(outer_, std::memory_order_relaxed);
     }
     Read(const Read &) = delete;
     Read &operator=(const Read &) = delete;
@@ -141,11 +138,7 @@ private:
 
 }  // namespace
 
-const elem_frame_t *active_stack_bottom(const elem_frame_t *frame) noexcept {
-    const elem_frame_t *s = t_active;
-    if (!s || frame < s || frame >= s + ELP_FRAME_COUNT) return nullptr;
-    return s;
-}
+std::atomic<elem_frame_t *> g_active_frames{nullptr};
 
 int32_t read_definition_file(const char *path, const char *root_tag, const RowIndex &rows) noexcept {
     if (!path || !root_tag) return 0;

@@ -1,9 +1,11 @@
 #include "vorex/platform/product.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "c_text.h"
@@ -39,6 +41,19 @@ constexpr product_info_t kBuiltinProducts[] = {
     { 266, "vx-edge-vm",   "Vorex edge virtual machine"         },
 };
 // clang-format on
+
+// The lengths of the built-in names and descriptions: a query is compared
+// byte by byte only with the texts of its own length.
+struct Lengths {
+    size_t name, desc;
+};
+constexpr auto kBuiltinLengths = [] {
+    std::array<Lengths, std::size(kBuiltinProducts)> lengths{};
+    for (size_t i = 0; i < lengths.size(); ++i)
+        lengths[i] = {std::char_traits<char>::length(kBuiltinProducts[i].name),
+                      std::char_traits<char>::length(kBuiltinProducts[i].desc)};
+    return lengths;
+}();
 
 constexpr uint32_t kDefaultModel = 10;  // vx480
 
@@ -80,7 +95,17 @@ uint32_t product_model_or_base_model(void) { return g_model; }
 
 const product_info_t *product_info_by_name_or_desc(const char *name) {
     if (!name) return nullptr;
-    const product_info_t *rows = g_custom ? g_custom->data() : kBuiltinProducts;
+    if (!g_custom) {
+        const size_t len = std::strlen(name);
+        for (size_t i = 0; i < kBuiltinLengths.size(); ++i) {
+            const product_info_t &row = kBuiltinProducts[i];
+            if ((kBuiltinLengths[i].name == len && equal(row.name, name)) ||
+                (kBuiltinLengths[i].desc == len && equal(row.desc, name)))
+                return &row;
+        }
+        return nullptr;
+    }
+    const product_info_t *rows = g_custom->data();
     const product_info_t *end = rows + table_size();
     for (const product_info_t *row = rows; row != end; ++row)
         if (equal(row->name, name) || equal(row->desc, name)) return row;

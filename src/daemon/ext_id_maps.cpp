@@ -92,30 +92,42 @@ constexpr uint32_t kPackageNameKeys[] = {
 static_assert(std::size(kDaemonNameKeys) == kDaemonRows + 1);
 static_assert(std::size(kPackageNameKeys) == kPackageRows + 1);
 
-// The rows in the order of their keys, rows of one key in map order, so a
-// lookup finds the rows of its key by bisection and keeps the map's first match.
+// An open-addressed table of the rows by their keys, each slot the row's index
+// plus one (0: empty), filled in map order: a probe meets the rows of a key in
+// map order, so a lookup keeps the map's first match.
+constexpr size_t kSlots = 512;
+static_assert(kSlots >= 2 * (kDaemonRows + 1) && kSlots >= 2 * (kPackageRows + 1));
+
+constexpr size_t slot_of(uint32_t key) { return (key * 0x9E3779B1u) >> 23; }
+static_assert(kSlots == size_t(1) << (32 - 23));
+
 template <size_t N>
-constexpr std::array<uint16_t, N> key_order(const uint32_t (&keys)[N]) {
-    std::array<uint16_t, N> order{};
-    for (size_t i = 0; i < N; ++i) order[i] = uint16_t(i);
-    std::sort(order.begin(), order.end(),
-              [&](uint16_t a, uint16_t b) { return keys[a] != keys[b] ? keys[a] < keys[b] : a < b; });
-    return order;
+constexpr std::array<uint16_t, kSlots> key_slots(const uint32_t (&keys)[N]) {
+    std::array<uint16_t, kSlots> slots{};
+    for (size_t i = 0; i < N; ++i) {
+        size_t at = slot_of(keys[i]);
+        while (slots[at]) at = (at + 1) % kSlots;
+        slots[at] = uint16_t(i + 1);
+    }
+    return slots;
 }
 
-constexpr auto kDaemonKeyOrder = key_order(kDaemonNameKeys);
-constexpr auto kPackageKeyOrder = key_order(kPackageNameKeys);
+constexpr auto kDaemonSlots = key_slots(kDaemonNameKeys);
+constexpr auto kPackageSlots = key_slots(kPackageNameKeys);
 
 template <size_t N>
-int32_t find_in(const ext_id_map_t *map, const uint32_t (&keys)[N], const std::array<uint16_t, N> &order,
+int32_t find_in(const ext_id_map_t *map, const uint32_t (&keys)[N], const std::array<uint16_t, kSlots> &slots,
                 const char *name) noexcept {
     if (!name) return 0;
     const std::string_view wanted(name);
     const uint32_t key = name_key(wanted);
-    auto at = std::lower_bound(order.begin(), order.end(), key,
-                               [&](uint16_t row, uint32_t k) { return keys[row] < k; });
-    for (; at != order.end() && keys[*at] == key; ++at)
-        if (wanted == map[*at].name) return map[*at].id;
+    for (size_t at = slot_of(key); slots[at]; at = (at + 1) % kSlots) {
+        const size_t row = slots[at] - 1u;
+        // Equal keys below the cap mean equal lengths.
+        if (keys[row] == key && (wanted.size() < 0xFFFF ? std::memcmp(map[row].name, name, wanted.size()) == 0
+                                                        : wanted == map[row].name))
+            return map[row].id;
+    }
     return 0;
 }
 
@@ -137,12 +149,12 @@ const ext_id_map_t vorex_ext_pkg_id_map[] = {
     {nullptr, 0},
 };
 
-int32_t ext_dae_id_from_str(const char *name) noexcept { return find_in(vorex_ext_id_map, kDaemonNameKeys, kDaemonKeyOrder, name); }
+int32_t ext_dae_id_from_str(const char *name) noexcept { return find_in(vorex_ext_id_map, kDaemonNameKeys, kDaemonSlots, name); }
 
 int32_t ext_pkg_id_from_str(const char *package) noexcept {
     if (!package) return 0;
     char name[kNameSize];
     vorex::daemon::map_spelling(name, sizeof name, "EXT_PKG_", package);
-    return find_in(vorex_ext_pkg_id_map, kPackageNameKeys, kPackageKeyOrder, name);
+    return find_in(vorex_ext_pkg_id_map, kPackageNameKeys, kPackageSlots, name);
 }
 

@@ -93,8 +93,18 @@ struct Directories {
     }
 };
 
+// An ASCII name matches "*.dml" (fnmatch without flags) when it ends so; a
+// name with other bytes is left to fnmatch and the locale.
+bool matches_dml(const char *name) {
+    size_t len = 0;
+    unsigned char high = 0;
+    for (; name[len]; ++len) high |= static_cast<unsigned char>(name[len]);
+    if (high & 0x80) return fnmatch("*.dml", name, 0) == 0;
+    return len >= 4 && std::memcmp(name + len - 4, ".dml", 4) == 0;
+}
+
 bool is_other_definition_file(const char *name) {
-    return name[0] != '.' && fnmatch("*.dml", name, 0) == 0 && std::strcmp(name, "fixed.dml") != 0 &&
+    return name[0] != '.' && matches_dml(name) && std::strcmp(name, "fixed.dml") != 0 &&
            std::strcmp(name, "base.dml") != 0;
 }
 

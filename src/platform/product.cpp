@@ -42,18 +42,34 @@ constexpr product_info_t kBuiltinProducts[] = {
 };
 // clang-format on
 
-// The lengths of the built-in names and descriptions: a query is compared
-// byte by byte only with the texts of its own length.
-struct Lengths {
-    size_t name, desc;
-};
-constexpr auto kBuiltinLengths = [] {
-    std::array<Lengths, std::size(kBuiltinProducts)> lengths{};
-    for (size_t i = 0; i < lengths.size(); ++i)
-        lengths[i] = {std::char_traits<char>::length(kBuiltinProducts[i].name),
-                      std::char_traits<char>::length(kBuiltinProducts[i].desc)};
-    return lengths;
+// The built-in names and descriptions by a hash of their bytes, in an
+// open-addressed table filled in row order (each row's name, then its
+// description): a probe meets equal texts in that order, so a lookup finds the
+// row that the walk of the table would. Each slot is a row index plus one.
+constexpr uint32_t text_hash(const char *text, size_t *length) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    size_t n = 0;
+    for (; text[n]; ++n) h = (h ^ static_cast<unsigned char>(text[n])) * 16777619u;
+    *length = n;
+    return h;
+}
+
+constexpr size_t kTextSlots = 128;
+static_assert(kTextSlots >= 3 * std::size(kBuiltinProducts), "the table stays sparse");
+
+constexpr auto kBuiltinTexts = [] {
+    std::array<uint8_t, kTextSlots> slots{};
+    for (size_t i = 0; i < std::size(kBuiltinProducts); ++i) {
+        for (const char *text : {kBuiltinProducts[i].name, kBuiltinProducts[i].desc}) {
+            size_t n = 0;
+            size_t at = text_hash(text, &n) % kTextSlots;
+            while (slots[at]) at = (at + 1) % kTextSlots;
+            slots[at] = uint8_t(i + 1);
+        }
+    }
+    return slots;
 }();
+static_assert(std::size(kBuiltinProducts) < 255);
 
 constexpr uint32_t kDefaultModel = 10;  // vx480
 
@@ -96,12 +112,10 @@ uint32_t product_model_or_base_model(void) { return g_model; }
 const product_info_t *product_info_by_name_or_desc(const char *name) {
     if (!name) return nullptr;
     if (!g_custom) {
-        const size_t len = std::strlen(name);
-        for (size_t i = 0; i < kBuiltinLengths.size(); ++i) {
-            const product_info_t &row = kBuiltinProducts[i];
-            if ((kBuiltinLengths[i].name == len && equal(row.name, name)) ||
-                (kBuiltinLengths[i].desc == len && equal(row.desc, name)))
-                return &row;
+        size_t len = 0;
+        for (size_t at = text_hash(name, &len) % kTextSlots; kBuiltinTexts[at]; at = (at + 1) % kTextSlots) {
+            const product_info_t &row = kBuiltinProducts[kBuiltinTexts[at] - 1];
+            if (equal(row.name, name) || equal(row.desc, name)) return &row;
         }
         return nullptr;
     }

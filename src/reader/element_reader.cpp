@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "reader/definition_read.h"
@@ -22,6 +23,61 @@ constexpr int kTopSentinel = ELP_FRAME_COUNT - 1;
 // Reads go through the file get method of the input library, whatever method a
 // caller had installed; it is put back after the read.
 char *forward_to_fbuf(fbuf_t *fb, size_t *len) { return fbuf_get_xml(fb, len); }
+
+// Where a frame's copies live: a short text in the buffer's own bytes (inside
+// the read, so most elements cost no allocation), a longer one in a heap
+// buffer that stays with its depth from one element to the next. A big heap
+// buffer goes back when its element ends, so peak memory is what it was with
+// a copy per text.
+class CopyBuffer {
+public:
+    CopyBuffer() = default;
+    CopyBuffer(const CopyBuffer &) = delete;
+    CopyBuffer &operator=(const CopyBuffer &) = delete;
+    ~CopyBuffer() { std::free(heap_); }
+
+    // A NUL-terminated copy of text in the buffer, or null without memory.
+    char *copy(const char *text) noexcept {
+        const size_t size = std::strlen(text) + 1;
+        char *to = small_;
+        if (size > sizeof small_) {
+            if (size > heap_room_) {
+                std::free(heap_);
+                heap_ = static_cast<char *>(std::malloc(size));
+                heap_room_ = heap_ ? size : 0;
+                if (!heap_) return last_ = nullptr;
+            }
+            to = heap_;
+        }
+        std::memcpy(to, text, size);
+        length_ = size - 1;
+        return last_ = to;
+    }
+
+    const char *data() const noexcept { return last_; }  // the last copy
+    size_t length() const noexcept { return length_; }
+
+    void drop_if_big() noexcept {
+        last_ = nullptr;
+        if (heap_room_ <= kKept) return;
+        std::free(heap_);
+        heap_ = nullptr;
+        heap_room_ = 0;
+    }
+
+private:
+    static constexpr size_t kKept = 4096;  // larger heap buffers are not kept past their element
+
+    char small_[64];  // most names and texts of a definition file fit
+    char *heap_ = nullptr;
+    size_t heap_room_ = 0;
+    char *last_ = nullptr;
+    size_t length_ = 0;
+};
+
+struct FrameCopies {
+    CopyBuffer tag, attrs, text;
+};
 
 class Read {
 public:
@@ -62,23 +118,38 @@ private:
         return true;
     }
 
-    // Opens a frame above the top one; nesting that would reach the top
-    // sentinel ends the read. The frame's texts are the input's own bytes: the
-    // handle keeps the whole input until the read ends and writes only past
-    // the event it delivered, so they stand until then as a copy would.
-    bool push(char *name, char *attrs, int32_t code) noexcept {
+    // Opens a frame above the top one. Nesting that would reach the top
+    // sentinel, or a name that cannot be copied, ends the read. The frames
+    // hold copies: an input library may reuse its texts at its next event.
+    bool push(const char *name, const char *attrs, int32_t code) noexcept {
         if (top_ + 1 >= kTopSentinel || !name) return false;
-        elem_frame_t &f = frames_[++top_];
-        f.tag = name;
-        f.attrs = attrs;
+        elem_frame_t &f = frames_[top_ + 1];
+        FrameCopies &c = copies_[top_ + 1];
+        f.tag = c.tag.copy(name);
+        f.attrs = attrs ? c.attrs.copy(attrs) : nullptr;
+        if (!f.tag || (attrs && !f.attrs)) {
+            note_out_of_memory();
+            return false;
+        }
         f.event = code;
-        tag_len_[top_] = std::strlen(name);
+        ++top_;
         return true;
     }
 
-    [[gnu::always_inline]] int32_t dispatch() noexcept { return index_.dispatch(&frames_[top_], frames_[top_].tag, tag_len_[top_]); }
+    [[gnu::always_inline]] int32_t dispatch() noexcept {
+        const CopyBuffer &tag = copies_[top_].tag;
+        return index_.dispatch(&frames_[top_], tag.data(), tag.length());
+    }
 
-    void pop() noexcept { frames_[top_--] = elem_frame_t{}; }
+    // The frame's texts are released: zeroed, their buffers kept for the next
+    // element at this depth unless big.
+    void pop() noexcept {
+        frames_[top_] = elem_frame_t{};
+        FrameCopies &c = copies_[top_--];
+        c.tag.drop_if_big();
+        c.attrs.drop_if_big();
+        c.text.drop_if_big();
+    }
 
     int32_t read_elements() noexcept {
         int32_t event = 0;
@@ -95,7 +166,11 @@ private:
                     r = dispatch();
                     break;
                 case ELP_EVENT_TEXT:
-                    top.text = name;
+                    top.text = name ? copies_[top_].text.copy(name) : nullptr;
+                    if (name && !top.text) {
+                        note_out_of_memory();
+                        return 0;
+                    }
                     r = dispatch();
                     break;
                 case ELP_EVENT_CLOSE:
@@ -128,7 +203,7 @@ private:
     const char *root_tag_;
     const RowIndex &index_;
     elem_frame_t frames_[ELP_FRAME_COUNT] = {};
-    size_t tag_len_[ELP_FRAME_COUNT] = {};
+    FrameCopies copies_[ELP_FRAME_COUNT];
     int top_ = kRoot;
     int32_t control_ = 0;
     elem_frame_t *outer_;

@@ -10,6 +10,7 @@
 #include "daemon/admission_rules.h"
 #include "daemon/product_list.h"
 #include "daemon/records.h"
+#include "reader/frame_stack.h"
 #include "reader/load_state.h"
 #include "vorex/platform/xml.h"
 
@@ -88,9 +89,9 @@ int32_t dc_daemon_table_close(const field_map_t *, elem_frame_t *) noexcept { re
 
 int32_t parse_ext_id(const field_map_t *row, elem_frame_t *frame) noexcept {
     if (!frame->text) return 0;
-    auto *target = static_cast<int32_t *>(elp_get_usr_data(frame, row->offset));
+    auto *target = static_cast<int32_t *>(reader::usr_data_of(frame, row->offset));
     if (!target) return 0;
-    CText copy(dup_text(frame->text));
+    ScratchText copy(frame->text);
     if (!copy) {
         note_out_of_memory();
         return 0;
@@ -100,12 +101,12 @@ int32_t parse_ext_id(const field_map_t *row, elem_frame_t *frame) noexcept {
 }
 
 int32_t parse_visibility(const field_map_t *row, elem_frame_t *frame) noexcept {
-    auto *target = static_cast<int32_t *>(elp_get_usr_data(frame, row->offset));
+    auto *target = static_cast<int32_t *>(reader::usr_data_of(frame, row->offset));
     if (!target) return 0;
     *target = 1;
     if (!frame->attrs) return 0;
     // The words are cut out of a copy: the frame's attribute text stays as it was.
-    CText attrs(dup_text(frame->attrs));
+    ScratchText attrs(frame->attrs);
     if (!attrs) {
         note_out_of_memory();
         return 0;
@@ -122,7 +123,7 @@ int32_t parse_visibility(const field_map_t *row, elem_frame_t *frame) noexcept {
 }
 
 int32_t parse_product(const field_map_t *row, elem_frame_t *frame) noexcept {
-    auto *target = static_cast<uint8_t **>(elp_get_usr_data(frame, row->offset));
+    auto *target = static_cast<uint8_t **>(reader::usr_data_of(frame, row->offset));
     if (target && frame->text) parse_product_list(target, frame->text);
     return 0;
 }

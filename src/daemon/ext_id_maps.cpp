@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -65,7 +66,7 @@ static_assert(all_distinct(std::array<int, kPackageRows>{
 #undef VOREX_PACKAGE
 
 // A key of each row's name, in map order: its length, byte 8 (the first after
-// the prefix that every name shares) and its last byte. The walk compares
+// the prefix that every name shares) and its last byte. A lookup compares
 // bytes only with rows whose key is the name's.
 constexpr uint32_t name_key(std::string_view name) {
     const uint32_t len = name.size() < 0xFFFF ? uint32_t(name.size()) : 0xFFFFu;
@@ -91,13 +92,41 @@ constexpr uint32_t kPackageNameKeys[] = {
 static_assert(std::size(kDaemonNameKeys) == kDaemonRows + 1);
 static_assert(std::size(kPackageNameKeys) == kPackageRows + 1);
 
+// An open-addressed table of the rows by their keys, each slot the row's index
+// plus one (0: empty), filled in map order: a probe meets the rows of a key in
+// map order, so a lookup keeps the map's first match.
+constexpr size_t kSlots = 512;
+static_assert(kSlots >= 2 * (kDaemonRows + 1) && kSlots >= 2 * (kPackageRows + 1));
+
+constexpr size_t slot_of(uint32_t key) { return (key * 0x9E3779B1u) >> 23; }
+static_assert(kSlots == size_t(1) << (32 - 23));
+
 template <size_t N>
-int32_t find_in(const ext_id_map_t *map, const uint32_t (&keys)[N], const char *name) noexcept {
+constexpr std::array<uint16_t, kSlots> key_slots(const uint32_t (&keys)[N]) {
+    std::array<uint16_t, kSlots> slots{};
+    for (size_t i = 0; i < N; ++i) {
+        size_t at = slot_of(keys[i]);
+        while (slots[at]) at = (at + 1) % kSlots;
+        slots[at] = uint16_t(i + 1);
+    }
+    return slots;
+}
+
+constexpr auto kDaemonSlots = key_slots(kDaemonNameKeys);
+constexpr auto kPackageSlots = key_slots(kPackageNameKeys);
+
+template <size_t N>
+int32_t find_in(const ext_id_map_t *map, const uint32_t (&keys)[N], const std::array<uint16_t, kSlots> &slots,
+                const char *name) noexcept {
     if (!name) return 0;
     const std::string_view wanted(name);
     const uint32_t key = name_key(wanted);
-    for (size_t i = 0; i < N; ++i) {
-        if (keys[i] == key && wanted == map[i].name) return map[i].id;
+    for (size_t at = slot_of(key); slots[at]; at = (at + 1) % kSlots) {
+        const size_t row = slots[at] - 1u;
+        // Equal keys below the cap mean equal lengths.
+        if (keys[row] == key && (wanted.size() < 0xFFFF ? std::memcmp(map[row].name, name, wanted.size()) == 0
+                                                        : wanted == map[row].name))
+            return map[row].id;
     }
     return 0;
 }
@@ -120,12 +149,12 @@ const ext_id_map_t vorex_ext_pkg_id_map[] = {
     {nullptr, 0},
 };
 
-int32_t ext_dae_id_from_str(const char *name) noexcept { return find_in(vorex_ext_id_map, kDaemonNameKeys, name); }
+int32_t ext_dae_id_from_str(const char *name) noexcept { return find_in(vorex_ext_id_map, kDaemonNameKeys, kDaemonSlots, name); }
 
 int32_t ext_pkg_id_from_str(const char *package) noexcept {
     if (!package) return 0;
     char name[kNameSize];
     vorex::daemon::map_spelling(name, sizeof name, "EXT_PKG_", package);
-    return find_in(vorex_ext_pkg_id_map, kPackageNameKeys, name);
+    return find_in(vorex_ext_pkg_id_map, kPackageNameKeys, kPackageSlots, name);
 }
 

@@ -7,6 +7,7 @@
 #include "daemon/entry_handlers.h"
 #include "daemon/product_list.h"
 #include "daemon/records.h"
+#include "reader/frame_stack.h"
 #include "reader/load_state.h"
 #include "reader/value_text.h"
 #include "vorex/platform/log.h"
@@ -21,7 +22,7 @@ namespace vorex::daemon {
 namespace {
 
 dct_t *record_of(elem_frame_t *frame) noexcept {
-    return static_cast<dct_t *>(elp_get_usr_data(frame, 0));
+    return static_cast<dct_t *>(reader::usr_data_of(frame, 0));
 }
 
 dip_t *last_group(const dct_t *d) noexcept {

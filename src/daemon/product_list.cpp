@@ -19,7 +19,7 @@ void parse_product_list(uint8_t **bitmap, const char *text) noexcept {
         }
     }
     // A list that cannot be read whole grants nothing: the load it belongs to fails.
-    CText copy(dup_text(text));
+    ScratchText copy(text);
     if (!copy) {
         reader::note_out_of_memory();
         return;

@@ -1,9 +1,11 @@
 #include "vorex/platform/product.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "c_text.h"
@@ -40,6 +42,35 @@ constexpr product_info_t kBuiltinProducts[] = {
 };
 // clang-format on
 
+// The built-in names and descriptions by a hash of their bytes, in an
+// open-addressed table filled in row order (each row's name, then its
+// description): a probe meets equal texts in that order, so a lookup finds the
+// row that the walk of the table would. Each slot is a row index plus one.
+constexpr uint32_t text_hash(const char *text, size_t *length) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    size_t n = 0;
+    for (; text[n]; ++n) h = (h ^ static_cast<unsigned char>(text[n])) * 16777619u;
+    *length = n;
+    return h;
+}
+
+constexpr size_t kTextSlots = 128;
+static_assert(kTextSlots >= 3 * std::size(kBuiltinProducts), "the table stays sparse");
+
+constexpr auto kBuiltinTexts = [] {
+    std::array<uint8_t, kTextSlots> slots{};
+    for (size_t i = 0; i < std::size(kBuiltinProducts); ++i) {
+        for (const char *text : {kBuiltinProducts[i].name, kBuiltinProducts[i].desc}) {
+            size_t n = 0;
+            size_t at = text_hash(text, &n) % kTextSlots;
+            while (slots[at]) at = (at + 1) % kTextSlots;
+            slots[at] = uint8_t(i + 1);
+        }
+    }
+    return slots;
+}();
+static_assert(std::size(kBuiltinProducts) < 255);
+
 constexpr uint32_t kDefaultModel = 10;  // vx480
 
 uint32_t g_model = kDefaultModel;
@@ -49,8 +80,13 @@ std::vector<char *> *g_custom_texts = nullptr;
 size_t table_size() { return g_custom ? g_custom->size() : std::size(kBuiltinProducts); }
 const product_info_t &table_row(size_t i) { return g_custom ? (*g_custom)[i] : kBuiltinProducts[i]; }
 
-// The first bytes differ for most rows, which spares the call.
-bool equal(const char *a, const char *b) { return a && b && a[0] == b[0] && std::strcmp(a, b) == 0; }
+// Names and descriptions are short and most differ from a query within their
+// first bytes, so a byte loop is cheaper than a call.
+bool equal(const char *a, const char *b) {
+    if (!a || !b) return false;
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
 
 void drop_custom() {
     if (g_custom_texts)
@@ -75,10 +111,18 @@ uint32_t product_model_or_base_model(void) { return g_model; }
 
 const product_info_t *product_info_by_name_or_desc(const char *name) {
     if (!name) return nullptr;
-    for (size_t i = 0; i < table_size(); ++i) {
-        const product_info_t &row = table_row(i);
-        if (equal(row.name, name) || equal(row.desc, name)) return &row;
+    if (!g_custom) {
+        size_t len = 0;
+        for (size_t at = text_hash(name, &len) % kTextSlots; kBuiltinTexts[at]; at = (at + 1) % kTextSlots) {
+            const product_info_t &row = kBuiltinProducts[kBuiltinTexts[at] - 1];
+            if (equal(row.name, name) || equal(row.desc, name)) return &row;
+        }
+        return nullptr;
     }
+    const product_info_t *rows = g_custom->data();
+    const product_info_t *end = rows + table_size();
+    for (const product_info_t *row = rows; row != end; ++row)
+        if (equal(row->name, name) || equal(row->desc, name)) return row;
     return nullptr;
 }
 

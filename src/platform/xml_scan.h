@@ -16,19 +16,20 @@ namespace vorex::platform::xml {
 
 #if defined(__SSE2__)
 // Bit i set: byte i of v continues a name (kName: letters, digits, "-._:" and
-// the bytes 0x80-0xFF of UTF-8). Signed compares: the bytes 0x80-0xFF are
-// negative and fall outside every range, so their sign bits are taken apart.
+// the bytes 0x80-0xFF of UTF-8). A range [lo, lo + n) is tested in one signed
+// compare after moving lo to -128; the bytes 0x80-0xFF are taken by their sign
+// bits, ORed into the class mask before the one movemask.
 inline unsigned name_bytes(__m128i v) {
     // v | 0x20 puts 'A'-'Z' onto 'a'-'z'; no other byte lands there.
     const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
-    const __m128i alpha = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
-                                        _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+    const __m128i alpha = _mm_cmplt_epi8(_mm_add_epi8(folded, _mm_set1_epi8(char(0x80 - 'a'))),
+                                         _mm_set1_epi8(char(-128 + 26)));
     // '-' '.' '/' '0'-'9' ':' but '/'.
     const __m128i run = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')),
-                                         _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('-' - 1)),
-                                                       _mm_cmplt_epi8(v, _mm_set1_epi8(':' + 1))));
+                                         _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(char(0x80 - '-'))),
+                                                        _mm_set1_epi8(char(-128 + (':' - '-' + 1)))));
     const __m128i any = _mm_or_si128(_mm_or_si128(alpha, run), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
-    return unsigned(_mm_movemask_epi8(any) | _mm_movemask_epi8(v));
+    return unsigned(_mm_movemask_epi8(_mm_or_si128(any, v)));
 }
 #endif
 

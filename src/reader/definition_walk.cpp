@@ -24,6 +24,15 @@ struct DirCloser {
     void operator()(DIR *d) const noexcept { closedir(d); }
 };
 
+// What a file of a directory listing is checked against: the directory as it
+// was opened.
+struct Listing {
+    char prefix[kPathSize];  // the install prefix then (a platform may answer otherwise later)
+    bool has_prefix;
+    bool into_directory;  // a file's path built with that prefix leads into the directory
+    bool searchable;      // a file of it was found through that path
+};
+
 // Where a walk finds its directories and how it names their files.
 struct Directories {
     const char *const *list;
@@ -48,17 +57,54 @@ struct Directories {
     }
 
     // The directory as it is opened; a prefix of "/" counts as none.
-    void directory_path(char *buf, const char *dir) const {
+    void directory_path(char *buf, const char *dir, Listing &listing) const {
         const char *prefix = under_prefix ? path_kestova_prefix() : nullptr;
         BoundedText path(buf, kPathSize);
         if (prefix && std::strcmp(prefix, "/") != 0) path.append(prefix).append("/");
         else if (under_prefix && !prefix) path.append("/");
         path.append(dir);
+        BoundedText kept(listing.prefix, sizeof listing.prefix);
+        kept.append(prefix ? prefix : "");
+        listing.has_prefix = prefix != nullptr;
+        listing.searchable = false;
+        // A relative directory is opened below "/" or the prefix and "/", its
+        // files' paths below the prefix as it stands.
+        const bool root = prefix && std::strcmp(prefix, "/") == 0;
+        listing.into_directory = under_prefix && !path.full() && !kept.full() && (dir[0] == '/' || root);
+    }
+
+    // file_path for an entry of a listing. A regular file that the listing
+    // shows needs no stat when its path, with the prefix the directory was
+    // opened with, leads into the directory, nothing is cut, and a file of the
+    // directory was found through such a path already (the directory lets us
+    // through). The install prefix is asked for once, as dct_find_xml_file does.
+    bool listed_file_path(char *buf, const char *dir, const dirent &entry, Listing &listing) const {
+        if (entry.d_type != DT_REG || !listing.into_directory) return file_path(buf, dir, entry.d_name);
+        const char *prefix = path_kestova_prefix();
+        const bool same_prefix = listing.has_prefix ? prefix && std::strcmp(prefix, listing.prefix) == 0 : !prefix;
+        BoundedText path(buf, kPathSize);
+        path.append(prefix && std::strcmp(prefix, "/") != 0 ? prefix : "").append(dir).append("/").append(entry.d_name);
+        const bool leads_in = same_prefix && !path.full();
+        if (leads_in && listing.searchable) return true;
+        struct stat st;
+        const bool found = stat(buf, &st) == 0;
+        if (found && leads_in) listing.searchable = true;
+        return found;
     }
 };
 
+// An ASCII name matches "*.dml" (fnmatch without flags) when it ends so; a
+// name with other bytes is left to fnmatch and the locale.
+bool matches_dml(const char *name) {
+    size_t len = 0;
+    unsigned char high = 0;
+    for (; name[len]; ++len) high |= static_cast<unsigned char>(name[len]);
+    if (high & 0x80) return fnmatch("*.dml", name, 0) == 0;
+    return len >= 4 && std::memcmp(name + len - 4, ".dml", 4) == 0;
+}
+
 bool is_other_definition_file(const char *name) {
-    return name[0] != '.' && fnmatch("*.dml", name, 0) == 0 && std::strcmp(name, "fixed.dml") != 0 &&
+    return name[0] != '.' && matches_dml(name) && std::strcmp(name, "fixed.dml") != 0 &&
            std::strcmp(name, "base.dml") != 0;
 }
 
@@ -80,7 +126,8 @@ void walk(const Directories &dirs, DefinitionFiles &files) {
     dirs.for_each([&](const char *dir) {
         if (out_of_memory_noted()) return true;
         char dir_path[kPathSize];
-        dirs.directory_path(dir_path, dir);
+        Listing listing{};
+        dirs.directory_path(dir_path, dir, listing);
         errno = 0;
         const std::unique_ptr<DIR, DirCloser> d(opendir(dir_path));
         const int error = d ? 0 : errno;
@@ -91,7 +138,7 @@ void walk(const Directories &dirs, DefinitionFiles &files) {
         if (!d) return false;
         while (const dirent *entry = readdir(d.get())) {
             if (!is_other_definition_file(entry->d_name)) continue;
-            if (dirs.file_path(path, dir, entry->d_name))
+            if (dirs.listed_file_path(path, dir, *entry, listing))
                 files.file(path);
             else
                 files.missing(path);

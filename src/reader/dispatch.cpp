@@ -18,14 +18,5 @@ int32_t parse_field(elem_frame_t *frame, const field_map_t *map) noexcept {
 }
 
 void *elp_get_usr_data(elem_frame_t *frame, uint32_t offset) noexcept {
-    if (!frame) return nullptr;
-    // Inside a read the walk is bounded by the stack itself, whatever a handler
-    // did to the sentinel; a frame of a caller's own ends at its sentinel.
-    const elem_frame_t *bottom = vorex::reader::active_stack_bottom(frame);
-    for (elem_frame_t *f = frame; f->event != ELP_EVENT_SENTINEL; --f) {
-        if (f->usr_data) return static_cast<char *>(f->usr_data) + offset;
-        if (f == bottom) break;
-    }
-    return nullptr;
+    return vorex::reader::usr_data_of(frame, offset);
 }
-

@@ -1,5 +1,6 @@
 #include <syslog.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,10 +19,6 @@ namespace {
 constexpr int kBottom = 0;
 constexpr int kRoot = 1;
 constexpr int kTopSentinel = ELP_FRAME_COUNT - 1;
-
-// Frames of this thread's read in progress; a read that a handler starts
-// stacks on the one that called it.
-thread_local elem_frame_t *t_active = nullptr;
 
 // Reads go through the file get method of the input library, whatever method a
 // caller had installed; it is put back after the read.
@@ -85,13 +82,13 @@ struct FrameCopies {
 class Read {
 public:
     Read(fbuf_t *fb, const char *root_tag, const RowIndex &rows) noexcept
-        : fb_(fb), root_tag_(root_tag), index_(rows), outer_(t_active), saved_(xml_set_get_method(forward_to_fbuf)) {
-        t_active = frames_;
+        : fb_(fb), root_tag_(root_tag), index_(rows), outer_(g_active_frames.load(std::memory_order_relaxed)), saved_(xml_set_get_method(forward_to_fbuf)) {
+        g_active_frames.store(frames_, std::memory_order_relaxed);
     }
     ~Read() {
         xml_set_get_method(saved_);
         fbuf_close(fb_);
-        t_active = outer_;
+        g_active_frames.store(outer_, std::memory_order_relaxed);
     }
     Read(const Read &) = delete;
     Read &operator=(const Read &) = delete;
@@ -122,7 +119,8 @@ private:
     }
 
     // Opens a frame above the top one. Nesting that would reach the top
-    // sentinel, or a name that cannot be copied, ends the read.
+    // sentinel, or a name that cannot be copied, ends the read. The frames
+    // hold copies: an input library may reuse its texts at its next event.
     bool push(const char *name, const char *attrs, int32_t code) noexcept {
         if (top_ + 1 >= kTopSentinel || !name) return false;
         elem_frame_t &f = frames_[top_ + 1];
@@ -138,10 +136,9 @@ private:
         return true;
     }
 
-    // The row lookup for a frame, with the length of the tag copied into it.
-    int32_t dispatch(int frame) noexcept {
-        const CopyBuffer &tag = copies_[frame].tag;
-        return index_.dispatch(&frames_[frame], tag.data(), tag.length());
+    [[gnu::always_inline]] int32_t dispatch() noexcept {
+        const CopyBuffer &tag = copies_[top_].tag;
+        return index_.dispatch(&frames_[top_], tag.data(), tag.length());
     }
 
     // The frame's texts are released: zeroed, their buffers kept for the next
@@ -166,7 +163,7 @@ private:
             switch (event) {
                 case ELP_EVENT_OPEN:
                     if (!push(name, attrs, ELP_EVENT_OPEN)) return 0;
-                    r = dispatch(top_);
+                    r = dispatch();
                     break;
                 case ELP_EVENT_TEXT:
                     top.text = name ? copies_[top_].text.copy(name) : nullptr;
@@ -174,14 +171,14 @@ private:
                         note_out_of_memory();
                         return 0;
                     }
-                    r = dispatch(top_);
+                    r = dispatch();
                     break;
                 case ELP_EVENT_CLOSE:
                     if (top.tag && name && std::strcmp(top.tag, name) != 0) {
                         syslog(LOG_ERR, "Mismatched close tag %s", name);
                         return 0;
                     }
-                    (void)dispatch(top_);
+                    (void)dispatch();
                     if (failure_.out_of_memory()) return 0;
                     if (top_ == kRoot) return 1;
                     pop();
@@ -189,7 +186,7 @@ private:
                 case ELP_EVENT_EMPTY:
                     // Rows see an empty-element tag as a closing one.
                     if (!push(name, attrs, ELP_EVENT_CLOSE)) return 0;
-                    r = dispatch(top_);
+                    r = dispatch();
                     pop();
                     break;
                 default:
@@ -216,11 +213,7 @@ private:
 
 }  // namespace
 
-const elem_frame_t *active_stack_bottom(const elem_frame_t *frame) noexcept {
-    const elem_frame_t *s = t_active;
-    if (!s || frame < s || frame >= s + ELP_FRAME_COUNT) return nullptr;
-    return s;
-}
+std::atomic<elem_frame_t *> g_active_frames{nullptr};
 
 int32_t read_definition_file(const char *path, const char *root_tag, const RowIndex &rows) noexcept {
     if (!path || !root_tag) return 0;

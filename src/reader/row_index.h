@@ -1,8 +1,9 @@
 // The rows of one field map sorted by the event codes that the reader hands to
-// rows (open, text, close), each list in map order. Beside each row lies a key
-// of its tag (length, first and last byte), so a lookup compares bytes only
-// with rows whose key matches: the same first match as parse_field's walk of
-// the whole map, without the rows that cannot match.
+// rows (open, text, close), and in each code by a hash of a key of their tag
+// (length, first and last byte), in map order within a bucket. A lookup walks
+// one bucket and compares bytes only with rows whose key matches: the same
+// first match as parse_field's walk of the whole map, without the rows that
+// cannot match.
 #pragma once
 
 #include <cstdint>
@@ -16,33 +17,50 @@ namespace vorex::reader {
 class RowIndex {
 public:
     explicit RowIndex(const field_map_t *map) noexcept : map_(map) {
+        uint32_t keys[kMaxRows];
+        uint32_t count = 0;
         for (const field_map_t *row = map; row->tag; ++row) {
-            const uint32_t key = key_of(row->tag, std::strlen(row->tag));
-            for (int32_t code = kFirstCode; code <= kLastCode; ++code) {
-                if (!(row->mask & (1u << code))) continue;
-                Rows &rows = rows_[code - kFirstCode];
-                if (rows.count == kMaxRows) {
-                    indexed_ = false;  // a map this long is walked as it stands
-                    return;
-                }
-                rows.key[rows.count] = key;
-                rows.row[rows.count++] = row;
+            if (count == kMaxRows) return;  // a map this long is walked as it stands
+            keys[count++] = key_of(row->tag, std::strlen(row->tag));
+        }
+        for (int32_t code = kFirstCode; code <= kLastCode; ++code) {
+            const uint32_t bit = 1u << code;
+            Rows &rows = rows_[code - kFirstCode];
+            uint8_t sizes[kBuckets] = {};
+            for (uint32_t i = 0; i < count; ++i)
+                if (map[i].mask & bit) ++sizes[bucket_of(keys[i])];
+            uint8_t at[kBuckets];
+            uint8_t sum = 0;
+            for (uint32_t b = 0; b < kBuckets; ++b) {
+                rows.start[b] = at[b] = sum;
+                sum = uint8_t(sum + sizes[b]);
+            }
+            rows.start[kBuckets] = sum;
+            for (uint32_t i = 0; i < count; ++i) {
+                if (!(map[i].mask & bit)) continue;
+                const uint8_t slot = at[bucket_of(keys[i])]++;
+                rows.key[slot] = keys[i];
+                rows.row[slot] = &map[i];
             }
         }
         indexed_ = true;
     }
 
     // What parse_field(frame, map) returns. When frame->tag is known_tag, its
-    // length is known_len (the reader made the copy and counted it).
-    int32_t dispatch(elem_frame_t *frame, const char *known_tag = nullptr, size_t known_len = 0) const noexcept {
+    // length is known_len (the reader counted it when it opened the frame).
+    [[gnu::always_inline]] int32_t dispatch(elem_frame_t *frame, const char *known_tag = nullptr,
+                                            size_t known_len = 0) const noexcept {
         const int32_t code = frame->event;
         if (!indexed_ || code < kFirstCode || code > kLastCode) return parse_field(frame, map_);
+        const Rows &rows = rows_[code - kFirstCode];
+        // A code that no row takes (text, in the library's maps) costs nothing more.
+        if (rows.start[kBuckets] == 0) return 0;
         const char *tag = frame->tag;
         if (!tag) return 0;
         const size_t len = tag == known_tag ? known_len : std::strlen(tag);
         const uint32_t key = key_of(tag, len);
-        const Rows &rows = rows_[code - kFirstCode];
-        for (uint32_t i = 0; i < rows.count; ++i)
+        const uint32_t bucket = bucket_of(key);
+        for (uint32_t i = rows.start[bucket], stop = rows.start[bucket + 1]; i < stop; ++i)
             if (rows.key[i] == key && same_tag(rows.row[i], tag, len))
                 return rows.row[i]->handler ? rows.row[i]->handler(rows.row[i], frame) : 0;
         return 0;
@@ -51,7 +69,8 @@ public:
 private:
     static constexpr int32_t kFirstCode = ELP_EVENT_OPEN;
     static constexpr int32_t kLastCode = ELP_EVENT_CLOSE;
-    static constexpr uint32_t kMaxRows = 128;
+    static constexpr uint32_t kMaxRows = 128;  // fits the bucket starts' bytes
+    static constexpr uint32_t kBuckets = 64;
     static constexpr size_t kLengthCap = 0xFFFF;
     static_assert(ELP_EVENT_OPEN + 1 == ELP_EVENT_TEXT && ELP_EVENT_TEXT + 1 == ELP_EVENT_CLOSE);
 
@@ -62,15 +81,34 @@ private:
         return capped << 16 | uint32_t(first) << 8 | last;
     }
 
-    // Equal keys: the lengths are equal (below the cap) or both capped.
+    static uint32_t bucket_of(uint32_t key) noexcept { return (key * 0x9E3779B1u) >> 26; }
+    static_assert(kBuckets == 1u << (32 - 26));
+
+    // Equal keys: the lengths are equal (below the cap) or both capped, and so
+    // are the first and last bytes. Both texts hold len bytes and a NUL, so a
+    // tag of 4 to 16 bytes is compared in two loads from each end, which
+    // overlap, without a call.
     static bool same_tag(const field_map_t *row, const char *tag, size_t len) noexcept {
-        return len < kLengthCap ? std::memcmp(row->tag, tag, len) == 0 : std::strcmp(row->tag, tag) == 0;
+        const char *a = row->tag;
+        if (len >= 8 && len <= 16) return load<uint64_t>(a) == load<uint64_t>(tag) &&
+                                          load<uint64_t>(a + len - 8) == load<uint64_t>(tag + len - 8);
+        if (len >= 4 && len < 8)
+            return load<uint32_t>(a) == load<uint32_t>(tag) && load<uint32_t>(a + len - 4) == load<uint32_t>(tag + len - 4);
+        if (len < 4) return len < 3 || a[1] == tag[1];
+        return len < kLengthCap ? std::memcmp(a, tag, len) == 0 : std::strcmp(a, tag) == 0;
+    }
+
+    template <class T>
+    static T load(const char *p) noexcept {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
     }
 
     struct Rows {
+        uint8_t start[kBuckets + 1];  // bucket b holds the rows [start[b], start[b + 1])
         uint32_t key[kMaxRows];
         const field_map_t *row[kMaxRows];
-        uint32_t count = 0;
     };
 
     const field_map_t *map_;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "c_text.h"
+#include "reader/frame_stack.h"
 #include "reader/load_state.h"
 #include "reader/value_text.h"
 #include "reader/white_space.h"
@@ -10,10 +11,12 @@
 namespace vorex::reader {
 
 char *trimmed_copy(const char *text) noexcept {
-    // The leading white space is not copied at all.
-    char *copy = dup_text(skip_white_space(text));
-    if (copy) parse_str_trim(copy);
-    return copy;
+    // What parse_str_trim leaves of a whole copy, without the white space at
+    // either end ever copied.
+    const char *start = skip_white_space(text);
+    const char *stop = start + std::strlen(start);
+    while (stop - start > 1 && is_white_space(stop[-1])) --stop;
+    return dup_text({start, size_t(stop - start)});
 }
 
 }  // namespace vorex::reader
@@ -21,7 +24,7 @@ char *trimmed_copy(const char *text) noexcept {
 namespace {
 
 void store_text(char **target, char *text) noexcept {
-    std::free(*target);
+    if (*target) std::free(*target);
     *target = vorex::reader::trimmed_copy(text);
     if (!*target) vorex::reader::note_out_of_memory();
 }
@@ -30,7 +33,7 @@ void store_text(char **target, char *text) noexcept {
 
 int32_t parse_string(const field_map_t *row, elem_frame_t *frame) noexcept {
     if (!row || !frame || !frame->text) return 0;
-    auto *target = static_cast<char **>(elp_get_usr_data(frame, row->offset));
+    auto *target = static_cast<char **>(vorex::reader::usr_data_of(frame, row->offset));
     if (target) store_text(target, frame->text);
     return 0;
 }
@@ -44,7 +47,7 @@ int32_t parse_gstring(const field_map_t *row, elem_frame_t *frame) noexcept {
 
 int32_t parse_int(const field_map_t *row, elem_frame_t *frame) noexcept {
     if (!row || !frame || !frame->text) return 0;
-    auto *target = static_cast<int32_t *>(elp_get_usr_data(frame, row->offset));
+    auto *target = static_cast<int32_t *>(vorex::reader::usr_data_of(frame, row->offset));
     if (!target) return 0;
     *target = vorex::reader::decimal_value(frame->text);
     return 0;
@@ -52,7 +55,7 @@ int32_t parse_int(const field_map_t *row, elem_frame_t *frame) noexcept {
 
 int32_t parse_flags(const field_map_t *row, elem_frame_t *frame) noexcept {
     if (!row || !frame) return 0;
-    auto *target = static_cast<uint32_t *>(elp_get_usr_data(frame, row->offset));
+    auto *target = static_cast<uint32_t *>(vorex::reader::usr_data_of(frame, row->offset));
     if (target) *target |= static_cast<uint32_t>(row->arg);
     return 0;
 }

@@ -2,13 +2,21 @@
 // a byte of 0x80 or above is never white space, whatever the locale says.
 #pragma once
 
+#include <ctype.h>
+
 #include <cctype>
 
 namespace vorex::reader {
 
 inline bool is_white_space(char c) noexcept {
     const auto b = static_cast<unsigned char>(c);
-    return b != 0 && b < 0x80 && std::isspace(b);
+    if (b == 0 || b >= 0x80) return false;
+#if defined(__GLIBC__)
+    // The table behind glibc's own isspace macro, without the call.
+    return ((*__ctype_b_loc())[b] & _ISspace) != 0;
+#else
+    return std::isspace(b) != 0;
+#endif
 }
 
 inline const char *skip_white_space(const char *p) noexcept {

@@ -61,7 +61,7 @@ int32_t require_entry_open(const field_map_t *, elem_frame_t *frame) noexcept {
     // An entry inside an entry is none of its own: its children fill the enclosing
     // one, so no counted row is ever written through a stale frame. Only a frame
     // of the read in progress has frames below it to look at.
-    if (reader::active_stack_bottom(frame) && elp_get_usr_data(frame, 0)) return 0;
+    if (reader::active_stack_bottom(frame) && reader::usr_data_of(frame, 0)) return 0;
     require_entry_t &row = require_table[require_count];
     clear_row(row);  // an entry abandoned in a broken file leaves nothing behind
     frame->usr_data = &row;

@@ -39,6 +39,9 @@ namespace {
 // this program's initialisers have run.
 std::vector<std::string> *g_calls = nullptr;
 const std::string *g_root = nullptr;
+// When set, path_kestova_prefix gives these answers in turn instead.
+const std::vector<std::string> *g_prefix_answers = nullptr;
+size_t g_prefix_calls = 0;
 
 template <class F>
 F next_definition(const char *name) {
@@ -77,6 +80,13 @@ extern "C" {
 const char *path_kestova_prefix(void) {
     NEXT(path_kestova_prefix);
     const char *prefix = next_path_kestova_prefix();
+    if (g_prefix_answers && !g_prefix_answers->empty()) {
+        // One buffer for every answer, as a service may keep it.
+        static char answer[1024];
+        const std::string &next = (*g_prefix_answers)[g_prefix_calls++ % g_prefix_answers->size()];
+        std::snprintf(answer, sizeof answer, "%s", next.c_str());
+        prefix = answer;
+    }
     record(std::string("path_kestova_prefix -> ") + quoted(prefix));
     return prefix;
 }
@@ -357,6 +367,43 @@ TEST(LoadCalls, ColdLoadOfAnEdgeTreeAsksThePlatformAsRecorded) {
     const std::vector<std::string> expected = expected_calls(root);
     EXPECT_EQ(joined(calls), joined(expected))
         << "the calls as made, in the listing order of this machine";
+}
+
+// A prefix that changes from one call to the next: the directory is listed
+// below one root, its files are located below the other, which holds none of
+// them, every other time. A file is opened only where its path leads to it.
+TEST(LoadCalls, APrefixThatChangesAfterTheListingOpensOnlyFilesThatAreThere) {
+    char dir[] = "/tmp/vorex-load-calls-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string base = dir;
+    const std::vector<std::string> roots = {base + "/a", base + "/b"};
+    for (const std::string &root : roots) {
+        fs::create_directories(root + "/usr/lib/dd");
+        std::ofstream(root + "/usr/lib/dd/base.dml") << definitions("base-" + root.substr(base.size() + 1));
+        for (int i = 0; i < 6; ++i) {
+            const std::string name = root.substr(base.size() + 1) + std::to_string(i);
+            std::ofstream(root + "/usr/lib/dd/" + name + ".dml") << definitions(name);
+        }
+    }
+    // Like the test above, this one wants a process of its own (ctest runs each
+    // apart): a table loads once per process.
+    std::vector<std::string> calls;
+    g_prefix_answers = &roots;
+    g_calls = &calls;
+    daemon_control_init();
+    require_init();
+    g_calls = nullptr;
+    g_prefix_answers = nullptr;
+    std::error_code ec;
+    fs::remove_all(base, ec);
+    size_t opened = 0;
+    for (const std::string &c : calls) {
+        if (!c.starts_with("fbuf_open ")) continue;
+        ++opened;
+        EXPECT_TRUE(c.ends_with("-> handle")) << c;
+    }
+    // Each load opens its base.dml and some of the listed files.
+    EXPECT_GT(opened, 2u);
 }
 
 }  // namespace

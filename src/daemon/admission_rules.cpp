@@ -4,6 +4,7 @@
 
 #include "bounded_text.h"
 #include "c_text.h"
+#include "daemon/product_list.h"
 #include "reader/value_text.h"
 #include "vorex/daemon_control.h"
 #include "vorex/platform/strutil.h"
@@ -48,6 +49,10 @@ char *derived_alias(const char *tag) noexcept {
     alias.drop_last_if('d');
     alias.append("-process");
     return dup_text(text);
+}
+
+bool passthru_group_kept(const uint8_t *group_products, uint32_t model) noexcept {
+    return !group_products || product_bit(group_products, model) != 0;
 }
 
 }  // namespace vorex::daemon

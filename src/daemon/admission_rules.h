@@ -30,6 +30,10 @@ int32_t derived_ext_id(const char *tag) noexcept;
 // number, else the text read as a decimal.
 int32_t ext_id_of_text(const char *text) noexcept;
 
+// Whether an init-passthru group stays for the product of model n: a group
+// without products (null) stays, one with products only when n is among them.
+bool passthru_group_kept(const uint8_t *group_products, uint32_t model) noexcept;
+
 // "pd" gives "p-process"; a tag that does not end in d keeps its last letter.
 // Malloc'ed; null without memory.
 char *derived_alias(const char *tag) noexcept;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "daemon/admission_rules.h"
 #include "daemon/entry_handlers.h"
 #include "daemon/product_list.h"
 #include "daemon/records.h"
@@ -75,7 +76,7 @@ void drop_groups_without_running_product(dct_t *d) noexcept {
     const uint32_t model = product_model_or_base_model();
     for (dip_t *g = d->dc_init_passthru, *next = nullptr; g; g = next) {
         next = g->dip_next;
-        if (g->dip_products && product_bit(g->dip_products, model) == 0)
+        if (!passthru_group_kept(g->dip_products, model))
             dc_init_passthru_remove(&d->dc_init_passthru, &d->dc_init_passthru_tail, g);
     }
 }

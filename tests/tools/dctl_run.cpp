@@ -19,30 +19,44 @@ std::string replace_all(std::string text, const std::string &from, const std::st
     return text;
 }
 
-// Tables pad their columns to the longest path, so the data folder is named
-// through a link of one fixed length: a transcript then reads the same from
-// any checkout, whatever the length of its own path. Plain storage, since the
-// link goes at exit, after the strings are gone.
+// Tables pad their columns to the longest path, so the data and source
+// folders are named through links of one fixed length: a transcript then reads
+// the same from any checkout, whatever the length of its own path. Plain
+// storage, since the links go at exit, after the strings are gone.
 char alias_dir[] = "/tmp/dctl-golden-XXXXXX";
-char alias_link[sizeof alias_dir + 5];
+char data_link[sizeof alias_dir + 5];
+char source_link[sizeof alias_dir + 5];
 pid_t alias_owner;
 
-void remove_alias() {
-    if (getpid() != alias_owner) return;  // a forked child leaves it to its parent
-    unlink(alias_link);
+void remove_aliases() {
+    if (getpid() != alias_owner) return;  // a forked child leaves them to its parent
+    unlink(data_link);
+    unlink(source_link);
     rmdir(alias_dir);
 }
 
-const std::string &data_alias() {
-    static const std::string alias = [] {
+void make_aliases() {
+    static const bool made = [] {
         if (!mkdtemp(alias_dir)) throw std::runtime_error("mkdtemp failed");
-        std::snprintf(alias_link, sizeof alias_link, "%s/data", alias_dir);
-        if (symlink(VOREX_TEST_DATA_DIR, alias_link) != 0) throw std::runtime_error("symlink failed");
+        std::snprintf(data_link, sizeof data_link, "%s/data", alias_dir);
+        std::snprintf(source_link, sizeof source_link, "%s/tree", alias_dir);
+        if (symlink(VOREX_TEST_DATA_DIR, data_link) != 0 || symlink(VOREX_SOURCE_DIR, source_link) != 0)
+            throw std::runtime_error("symlink failed");
         alias_owner = getpid();
-        std::atexit(remove_alias);
-        return std::string(alias_link);
+        std::atexit(remove_aliases);
+        return true;
     }();
-    return alias;
+    (void)made;
+}
+
+const char *data_alias() {
+    make_aliases();
+    return data_link;
+}
+
+const char *source_alias() {
+    make_aliases();
+    return source_link;
 }
 
 std::string hex(const std::string &text) {
@@ -56,7 +70,7 @@ std::string hex(const std::string &text) {
 }
 
 std::string expand(const std::string &arg) {
-    return replace_all(replace_all(arg, "@DATA@", data_alias()), "@SRC@", VOREX_SOURCE_DIR);
+    return replace_all(replace_all(arg, "@DATA@", data_alias()), "@SRC@", source_alias());
 }
 
 std::string slurp(FILE *f) {
@@ -101,7 +115,9 @@ Run run_dctl(const std::vector<std::string> &args) {
 std::string portable(std::string text) {
     // The _bytes fields of JSON spell the same paths in hex.
     text = replace_all(std::move(text), hex(data_alias()), "@DATA_HEX@");
+    text = replace_all(std::move(text), hex(source_alias()), "@SRC_HEX@");
     text = replace_all(std::move(text), data_alias(), "@DATA@");
+    text = replace_all(std::move(text), source_alias(), "@SRC@");
     return replace_all(replace_all(std::move(text), VOREX_TEST_DATA_DIR, "@DATA@"),
                        VOREX_SOURCE_DIR, "@SRC@");
 }

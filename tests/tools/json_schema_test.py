@@ -65,7 +65,7 @@ def main():
             continue
         # The transcripts name the data folder by placeholders; its hex spelling
         # stands for bytes, so a stand-in of hex digits keeps the document valid.
-        text = stdout_of(lines).replace("@DATA_HEX@", "2f")
+        text = stdout_of(lines).replace("@DATA_HEX@", "2f").replace("@SRC_HEX@", "2f")
         if not text.strip():
             continue  # the command failed: its message is on standard error
         command = command_of(argv)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands.h"
+#include "daemon/admission_rules.h"
 #include "failure.h"
 #include "nearest_name.h"
 #include "record_words.h"
@@ -78,9 +79,13 @@ void add_definitions(Report &out, const std::vector<DaemonDefinition> &defs,
 // The groups of init-passthru lines that the library dropped for the running product.
 void add_dropped_groups(Report &out, const DaemonDefinition &def, uint32_t model) {
     std::vector<const PassthruGroup *> dropped;
-    for (const PassthruGroup &g : def.groups)
-        if (g.names_products && !(model < g.products.size() && g.products.test(model)))
+    for (const PassthruGroup &g : def.groups) {
+        uint8_t bitmap[DCT_PRODUCT_BITMAP_SIZE] = {};
+        for (size_t id = 0; id < g.products.size(); ++id)
+            if (g.products.test(id)) bitmap[id / 8] |= static_cast<uint8_t>(1u << (id % 8));
+        if (!vorex::daemon::passthru_group_kept(g.names_products ? bitmap : nullptr, model))
             dropped.push_back(&g);
+    }
     if (dropped.empty()) return;
     Block &t = out.table("dropped_init_passthru", {"file", "line", "column", "products", "lines"});
     for (const PassthruGroup *g : dropped)

@@ -54,7 +54,8 @@ const Case kCases[] = {
     {"show_misspelt",            {kTree, "show", "tstalpahd"}},
     {"show_unsupported_json",    {kTree, "--json", "show", "tstbetad"}},
     {"show_json_defined_at",     {kDamaged, "--json", "--quiet", "show", "flowd"}},
-    {"show_by_constant",         {"show", "DAE_RTMD"}},
+    // The sample tree named, not taken by default: its table pads to the path.
+    {"show_by_constant",         {"--root=@SRC@/examples/sysroot", "show", "DAE_RTMD"}},
     {"show_by_ext_id_name",      {"--json", "show", "EXT_DAE_RTMD"}},
     {"show_root_slash",          {"--root=@DATA@/tools/tree/", "show", "tstalphad"}},
     {"list_all",                 {kTree, "list", "--all"}},

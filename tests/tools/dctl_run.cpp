@@ -62,7 +62,22 @@ Run run_dctl(const std::vector<std::string> &args) {
     return r;
 }
 
+namespace {
+// A path in the hex of a text's bytes (KEY_bytes in the JSON), as dctl writes it.
+std::string hex_of(std::string_view text) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : text) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+}  // namespace
+
 std::string portable(std::string text) {
+    text = replace_all(std::move(text), hex_of(VOREX_TEST_DATA_DIR), "@DATA_HEX@");
+    text = replace_all(std::move(text), hex_of(VOREX_SOURCE_DIR), "@SRC_HEX@");
     return replace_all(replace_all(std::move(text), VOREX_TEST_DATA_DIR, "@DATA@"),
                        VOREX_SOURCE_DIR, "@SRC@");
 }

@@ -63,7 +63,8 @@ def main():
         argv = shlex.split(lines[0][2:])[1:]
         if "--json" not in argv:
             continue
-        text = stdout_of(lines)
+        # The hex of the machine's paths stands as a mark in the golden files.
+        text = stdout_of(lines).replace("@DATA_HEX@", "").replace("@SRC_HEX@", "")
         if not text.strip():
             continue  # the command failed: its message is on standard error
         command = command_of(argv)

@@ -84,3 +84,11 @@ END {
     line("dct_pidfile", sprintf("%.0f", med("dct_pidfile", "real_time")), "ns", "", "", 0)
     if (missing != "") { print "benchmark output lacks:" missing > "/dev/stderr"; exit 1 }
 }'
+
+# dctl lsp: from a change of a 100 KB file to its diagnostics (target 20 ms).
+lsp=$build/bench/bench_dctl_lsp
+if [ -x "$lsp" ]; then
+  ms=$("$lsp" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null |
+       awk '/"name": "lsp\/diagnostics_100KB_median"/ { m = 1 } m && /"real_time"/ { gsub(/[ ,]/, ""); split($0, v, ":"); print v[2]; exit }')
+  printf "%-44s %12.2f %-5s %-22s %s\n" "dctl lsp diagnostics after a change, 100 KB" "${ms:-0}" "ms" "target 20" "-"
+fi

@@ -3,11 +3,11 @@
 #   ensure-deps.sh        what building the libraries, dctl and the examples needs (make demo)
 #   ensure-deps.sh test   that and what the tests, benchmarks, fuzzing and packages need
 set -euo pipefail
-packages=(cmake ninja-build g++ make)
+packages=(cmake ninja-build g++ make nlohmann-json3-dev)
 if [ "${1:-}" = test ]; then
     packages+=(libtsan2 clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev libxml2-dev
         pkgconf valgrind git dpkg-dev file scdoc mandoc groff-base lintian
-        python3-jsonschema)
+        python3-jsonschema neovim)
 fi
 missing=()
 for p in "${packages[@]}"; do

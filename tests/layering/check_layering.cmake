@@ -21,7 +21,7 @@ set(allowed_entry public public_platform generated)
 set(allowed_dctl public public_platform tables loader_rules)
 set(allowed_tests public public_platform tables dice dctl)
 set(allowed_fuzz public public_platform tables dctl)
-set(allowed_bench public public_platform tables dice)
+set(allowed_bench public public_platform tables dice dctl)
 set(allowed_examples public public_platform)
 
 set(loader_rules_headers reader/definition_walk.h daemon/admission_rules.h)

@@ -4,9 +4,7 @@
 // before and one line at error priority; with memory back the next load gives
 // the clean tables. Each N runs in a fresh child process.
 #include <errno.h>
-#include <sys/wait.h>
 #include <syslog.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/test_support.h"
 #include "vorex/daemon_control.h"
 #include "vorex/platform/log.h"
 #include "vorex/platform/path.h"
@@ -322,48 +321,17 @@ std::string run_child(Failing failing, long at, const Dumps &clean) {
     return wrong;
 }
 
-// Runs fn in a fresh child and returns what it wrote to the pipe, or why it ended.
-template <class F>
-std::string in_fresh_child(F &&fn) {
-    int fds[2];
-    if (pipe(fds) != 0) return "no pipe";
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) return "no fork";
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string out = fn();
-        size_t done = 0;
-        while (done < out.size()) {
-            const ssize_t n = write(fds[1], out.data() + done, out.size() - done);
-            if (n <= 0) break;
-            done += size_t(n);
-        }
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "child ended by signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    return out;
-}
-
 class AllocationFailure : public ::testing::Test {
   protected:
     void SetUp() override {
         use_sample_tree();
         // The clean load, its tables and its count of allocation calls.
-        const std::string reply = in_fresh_child([] {
+        const std::string reply = vorex::test::child_reply([] {
             const long calls = faulty_load(Failing::never, 0);
             const Dumps d = dumps();
             return std::to_string(calls) + '\n' + std::to_string(d.daemons.size()) + '\n' + d.daemons +
                    d.permissions;
-        });
+        }, vorex::test::ChildExit::immediately);
         char *rest = nullptr;
         calls_ = std::strtol(reply.c_str(), &rest, 10);
         const size_t daemons_size = std::strtoul(rest + 1, &rest, 10);
@@ -379,7 +347,8 @@ class AllocationFailure : public ::testing::Test {
         std::string report;
         int wrong = 0;
         for (long n = 1; n <= calls_ + 1; ++n) {
-            const std::string why = in_fresh_child([&] { return run_child(failing, n, clean_); });
+            const std::string why = vorex::test::child_reply([&] { return run_child(failing, n, clean_); },
+                                                            vorex::test::ChildExit::immediately);
             if (why.empty()) continue;
             if (++wrong <= 10) report += "N = " + std::to_string(n) + ": " + why + "\n";
         }

@@ -61,6 +61,36 @@ void in_child(const std::function<void()> &body) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child process failed (see its messages above)";
 }
 
+std::string child_reply(const std::function<std::string()> &fn, ChildExit how) {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) return "no fork";
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string out = fn();
+        size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t n = write(fds[1], out.data() + done, out.size() - done);
+            if (n <= 0) _exit(3);
+            done += size_t(n);
+        }
+        if (how == ChildExit::with_exit) std::exit(0);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) return "child ended by signal " + std::to_string(WTERMSIG(status));
+    if (WEXITSTATUS(status) != 0) return "child exited with " + std::to_string(WEXITSTATUS(status));
+    return out;
+}
+
 std::string capture_stdout(const std::function<void()> &fn) {
     std::fflush(stdout);
     FILE *tmp = std::tmpfile();

@@ -32,6 +32,16 @@ private:
 // runs in a child of its own.
 void in_child(const std::function<void()> &body);
 
+// How a child of child_reply ends once its answer is written.
+enum class ChildExit {
+    immediately,  // _exit: nothing set up before the fork runs again
+    with_exit,    // exit: sanitizers and leak checkers report at exit, with their own status
+};
+
+// Runs fn in a forked child and hands back the text it returned, or how the
+// child ended when it did not exit with 0.
+std::string child_reply(const std::function<std::string()> &fn, ChildExit how);
+
 // What fn wrote to standard output (C stdio and file descriptor 1).
 std::string capture_stdout(const std::function<void()> &fn);
 

@@ -1,8 +1,6 @@
 // The tables from several threads: first calls made at once load each table
 // exactly once and every caller sees it whole; readers after the load agree
 // with it. Built once more under ThreadSanitizer (the tsan preset).
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/test_support.h"
 #include "vorex/daemon_control.h"
 #include "vorex/platform/path.h"
 
@@ -42,41 +41,13 @@ std::string check_tables(const Counts &clean) {
     return wrong;
 }
 
-// Runs fn in a child of a process that has loaded nothing, and hands back
-// what it returned, or how it ended.
-template <class F>
-std::string in_fresh_child(F &&fn) {
-    int fds[2];
-    if (pipe(fds) != 0) return "no pipe";
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) return "no fork";
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string out = fn();
-        if (write(fds[1], out.data(), out.size()) != ssize_t(out.size())) _exit(3);
-        // exit, not _exit: the sanitizers report at exit, with their own exit code.
-        std::exit(0);
-    }
-    close(fds[1]);
-    std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status)) return "child ended by signal " + std::to_string(WTERMSIG(status));
-    if (WEXITSTATUS(status) != 0) return "child exited with " + std::to_string(WEXITSTATUS(status));
-    return out;
-}
-
 Counts clean_counts() {
     Counts c;
-    const std::string reply = in_fresh_child([] {
+    const std::string reply = vorex::test::child_reply([] {
         daemon_control_init();
         require_init();
         return std::to_string(dct_count) + " " + std::to_string(require_count);
-    });
+    }, vorex::test::ChildExit::with_exit);
     std::sscanf(reply.c_str(), "%d %d", &c.daemons, &c.permissions);
     return c;
 }
@@ -119,7 +90,8 @@ TEST(Threads, FirstCallsAtOnceLoadEachTableOnceAndShowItWhole) {
     std::string report;
     int wrong = 0;
     for (int run = 0; run < kRuns; ++run) {
-        const std::string why = in_fresh_child([&] { return first_calls_at_once(clean); });
+        const std::string why = vorex::test::child_reply([&] { return first_calls_at_once(clean); },
+                                                    vorex::test::ChildExit::with_exit);
         if (why.empty()) continue;
         if (++wrong <= 5) report += "run " + std::to_string(run) + ": " + why + "\n";
     }

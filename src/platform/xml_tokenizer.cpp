@@ -299,3 +299,10 @@ int32_t xml_input_match2(fbuf_t *fb, int32_t flags, int32_t *event, char **name,
     }
     return match_in_general(fb, flags, event, name, attrs, control, reserved);
 }
+
+// The tokenizer itself, whatever a program defines under its exported name.
+extern "C" [[gnu::visibility("hidden")]] int32_t vorex_own_input_match2(fbuf_t *, int32_t, int32_t *, char **, char **,
+                                                                      int32_t *, void *)
+    __attribute__((alias("xml_input_match2")));
+
+int32_t xml_input_texts_last(xml_input_match_t match) { return match == &vorex_own_input_match2 ? 1 : 0; }

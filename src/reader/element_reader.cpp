@@ -20,6 +20,16 @@ constexpr int kBottom = 0;
 constexpr int kRoot = 1;
 constexpr int kTopSentinel = ELP_FRAME_COUNT - 1;
 
+// Weak: an input library of another make has no such query, and its texts are
+// then copied.
+extern "C" [[gnu::weak]] int32_t xml_input_texts_last(xml_input_match_t match);
+
+// Whether the frames may hold the texts that xml_input_match2 hands out, in
+// place of copies: only when the function the reader calls says so of itself.
+bool input_texts_last() noexcept {
+    return xml_input_texts_last != nullptr && xml_input_texts_last(&xml_input_match2) == 1;
+}
+
 // Reads go through the file get method of the input library, whatever method a
 // caller had installed; it is put back after the read.
 char *forward_to_fbuf(fbuf_t *fb, size_t *len) { return fbuf_get_xml(fb, len); }
@@ -79,10 +89,17 @@ struct FrameCopies {
     CopyBuffer tag, attrs, text;
 };
 
+// The tag a frame was opened with and its length, so that a row lookup need
+// not count it again (unless a handler put another tag in its place).
+struct KnownTag {
+    const char *tag;
+    size_t length;
+};
+
 class Read {
 public:
     Read(fbuf_t *fb, const char *root_tag, const RowIndex &rows) noexcept
-        : fb_(fb), root_tag_(root_tag), index_(rows), outer_(g_active_frames.load(std::memory_order_relaxed)), saved_(xml_set_get_method(forward_to_fbuf)) {
+        : fb_(fb), root_tag_(root_tag), index_(rows), in_place_(input_texts_last()), outer_(g_active_frames.load(std::memory_order_relaxed)), saved_(xml_set_get_method(forward_to_fbuf)) {
         g_active_frames.store(frames_, std::memory_order_relaxed);
     }
     ~Read() {
@@ -120,25 +137,36 @@ private:
 
     // Opens a frame above the top one. Nesting that would reach the top
     // sentinel, or a name that cannot be copied, ends the read. The frames
-    // hold copies: an input library may reuse its texts at its next event.
-    bool push(const char *name, const char *attrs, int32_t code) noexcept {
+    // hold copies unless the input's texts last until the read ends: another
+    // input library may reuse its texts at its next event.
+    bool push(char *name, char *attrs, int32_t code) noexcept {
         if (top_ + 1 >= kTopSentinel || !name) return false;
-        elem_frame_t &f = frames_[top_ + 1];
-        FrameCopies &c = copies_[top_ + 1];
-        f.tag = c.tag.copy(name);
-        f.attrs = attrs ? c.attrs.copy(attrs) : nullptr;
-        if (!f.tag || (attrs && !f.attrs)) {
-            note_out_of_memory();
-            return false;
+        const int at = top_ + 1;
+        elem_frame_t &f = frames_[at];
+        if (in_place_) {
+            f.tag = name;
+            f.attrs = attrs;
+            known_[at] = {name, std::strlen(name)};
+        } else {
+            FrameCopies &c = copies_[at];
+            f.tag = c.tag.copy(name);
+            f.attrs = attrs ? c.attrs.copy(attrs) : nullptr;
+            if (!f.tag || (attrs && !f.attrs)) {
+                note_out_of_memory();
+                return false;
+            }
+            known_[at] = {f.tag, c.tag.length()};
         }
         f.event = code;
-        ++top_;
+        top_ = at;
         return true;
     }
 
+    // A text event's text for the top frame; null without memory for its copy.
+    char *keep_text(char *text) noexcept { return in_place_ ? text : copies_[top_].text.copy(text); }
+
     [[gnu::always_inline]] int32_t dispatch() noexcept {
-        const CopyBuffer &tag = copies_[top_].tag;
-        return index_.dispatch(&frames_[top_], tag.data(), tag.length());
+        return index_.dispatch(&frames_[top_], known_[top_].tag, known_[top_].length);
     }
 
     // The frame's texts are released: zeroed, their buffers kept for the next
@@ -146,6 +174,7 @@ private:
     void pop() noexcept {
         frames_[top_] = elem_frame_t{};
         FrameCopies &c = copies_[top_--];
+        if (in_place_) return;
         c.tag.drop_if_big();
         c.attrs.drop_if_big();
         c.text.drop_if_big();
@@ -166,7 +195,7 @@ private:
                     r = dispatch();
                     break;
                 case ELP_EVENT_TEXT:
-                    top.text = name ? copies_[top_].text.copy(name) : nullptr;
+                    top.text = name ? keep_text(name) : nullptr;
                     if (name && !top.text) {
                         note_out_of_memory();
                         return 0;
@@ -202,8 +231,10 @@ private:
     fbuf_t *fb_;
     const char *root_tag_;
     const RowIndex &index_;
+    const bool in_place_;
     elem_frame_t frames_[ELP_FRAME_COUNT] = {};
     FrameCopies copies_[ELP_FRAME_COUNT];
+    KnownTag known_[ELP_FRAME_COUNT] = {};
     int top_ = kRoot;
     int32_t control_ = 0;
     elem_frame_t *outer_;

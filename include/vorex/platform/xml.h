@@ -83,6 +83,17 @@ VOREX_API xml_get_method_t xml_set_get_method(xml_get_method_t method);
 VOREX_API int32_t xml_input_match2(fbuf_t *fb, int32_t flags, int32_t *event, char **name,
                                    char **attrs, int32_t *control, void *reserved);
 
+/* The type of xml_input_match2. */
+typedef int32_t (*xml_input_match_t)(fbuf_t *fb, int32_t flags, int32_t *event, char **name, char **attrs,
+                                     int32_t *control, void *reserved);
+
+/* 1 when match is this library's own xml_input_match2, 0 for any other
+   function (one that a program put in its place, say). This tokenizer works in
+   place and writes only past the event it delivered, so its texts stay as they
+   are until fbuf_close, not only until the next call: a caller that keeps texts
+   across events may keep the pointers in place of copies. */
+VOREX_API int32_t xml_input_texts_last(xml_input_match_t match);
+
 /* Splits text in place into words at white space and "=": name="value" and
    name='value' give the words name and value without quotes; a bare word is one
    word; a quoted text is one word without its quotes (it may hold white space

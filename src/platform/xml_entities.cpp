@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "xml_internal.h"
+#include "xml_scan.h"
 
 namespace vorex::platform::xml {
 
@@ -106,8 +107,8 @@ const char *next_special(const char *from, const char *stop, bool fold_cr) {
         const void *amp = std::memchr(from, '&', size_t(stop - from));
         return amp ? static_cast<const char *>(amp) : stop;
     }
-    while (from < stop && !(byte_class(*from) & kTextStop)) ++from;
-    return from;
+    // A text holds no '<' before its stop, so the first stop byte is one of these.
+    return find_content_stop<true>(from, stop);
 }
 
 // A '\r' at p: "\r\n" gives the '\n' that follows, a lone '\r' becomes '\n'.

@@ -31,7 +31,6 @@ struct fbuf {
     int32_t error;
     vorex::platform::xml::Stage stage;
     bool tag_pending;  // cur is just past the '<' of a tag still to be read
-    bool has_cr;       // the input holds '\r', so texts need line-end folding
     bool track;        // positions were asked for
 
     // Positions: a copy of the input as it was, since the buffer is changed

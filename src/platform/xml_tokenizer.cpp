@@ -27,7 +27,6 @@ bool take_input(fbuf *fb) {
     fb->end = input + len;
     fb->cur = input;
     fb->event_at = input;
-    fb->has_cr = std::memchr(input, '\r', len) != nullptr;
     if (fb->track) {
         fb->pristine = static_cast<char *>(std::malloc(len + 1));
         if (fb->pristine) std::memcpy(fb->pristine, input, len + 1);
@@ -134,7 +133,6 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
     const char *first = nullptr;  // first character of the text, for positions
     const char *from = start;
     const char *end = fb->end;
-    bool fold_cr = fb->has_cr;
     for (;;) {
         // A run without '&' or '\r' before its '<' is moved as it stands;
         // skimming looks only for the '<'.
@@ -155,7 +153,7 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
                 if (to != from) std::memmove(to, from, n);
                 to += n;
             } else {
-                to = decode_text(to, from, lt, fold_cr);
+                to = decode_text(to, from, lt, true);
             }
         }
         if (lt == end) {
@@ -174,7 +172,7 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
         }
         if (!Skim && passed.kind == Construct::cdata && passed.content != passed.content_end) {
             if (!first) first = passed.content;
-            to = copy_cdata(to, passed.content, passed.content_end, fold_cr);
+            to = copy_cdata(to, passed.content, passed.content_end, true);
         }
         from = after;
     }

@@ -98,4 +98,77 @@ inline const char *find_lt(const char *p, const char *end) {
     return p;
 }
 
+// The masks of the block of fb->input that holds p (see struct fbuf).
+inline void load_block(fbuf *fb, const char *p) {
+    const char *block = fb->input + (size_t(p - fb->input) & ~size_t{63});
+    const size_t room = size_t(fb->end - block);  // bytes before the sentinel
+    alignas(16) char tail[64];
+    const char *from = block;
+    if (room < 64) {
+        // The last block: its bytes and the sentinel, then NULs, which end names.
+        std::memset(tail, 0, sizeof tail);
+        std::memcpy(tail, block, room);
+        from = tail;
+    }
+    uint64_t lt = 0, stop = 0, name_end = 0;
+#if defined(__SSE2__)
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16 * i));
+        const __m128i is_lt = _mm_cmpeq_epi8(v, _mm_set1_epi8('<'));
+        const __m128i is_stop =
+            _mm_or_si128(is_lt, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+        lt |= uint64_t(unsigned(_mm_movemask_epi8(is_lt))) << (16 * i);
+        stop |= uint64_t(unsigned(_mm_movemask_epi8(is_stop))) << (16 * i);
+        name_end |= uint64_t(~name_bytes(v) & 0xFFFFu) << (16 * i);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        const uint8_t c = byte_class(from[i]);
+        lt |= uint64_t((c & kMarkup) != 0) << i;
+        stop |= uint64_t((c & (kMarkup | kTextStop)) != 0) << i;
+        name_end |= uint64_t((c & kName) == 0) << i;
+    }
+#endif
+    if (room < 64) {
+        lt |= uint64_t{1} << room;
+        stop |= uint64_t{1} << room;
+    }
+    fb->block = block;
+    fb->lt_bits = lt;
+    fb->stop_bits = stop;
+    fb->name_end_bits = name_end;
+}
+
+// The offset of p in the block that holds it, loading that block's masks when
+// p has left the last one.
+inline size_t block_offset(fbuf *fb, const char *p) {
+    size_t off = uintptr_t(p) - uintptr_t(fb->block);
+    if (off >= 64) [[unlikely]] {
+        load_block(fb, p);
+        off = size_t(p - fb->block);
+    }
+    return off;
+}
+
+// The first byte at or after p (p > fb->cur) that does not continue a name,
+// from the masks while p is in their block.
+inline char *name_stop(const fbuf *fb, char *p) {
+    const size_t off = uintptr_t(p) - uintptr_t(fb->block);
+    if (off < 64)
+        if (const uint64_t rest = fb->name_end_bits >> off) return p + __builtin_ctzll(rest);
+    return skip_name_bytes(p, fb->end);
+}
+
+// The first stop of a text at or after fb->cur: '<' (or with Stops also '&' or
+// '\r'), else the sentinel.
+template <bool Stops>
+inline char *text_stop(fbuf *fb) {
+    char *p = fb->cur;
+    const size_t off = block_offset(fb, p);
+    if (const uint64_t rest = (Stops ? fb->stop_bits : fb->lt_bits) >> off) return p + __builtin_ctzll(rest);
+    // Not the last block, which always holds a stop: on past its end.
+    const char *next = fb->block + 64;
+    return const_cast<char *>(Stops ? find_content_stop<true>(next, fb->end) : find_lt(next, fb->end));
+}
+
 }  // namespace vorex::platform::xml

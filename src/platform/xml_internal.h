@@ -33,17 +33,6 @@ struct fbuf {
     bool tag_pending;  // cur is just past the '<' of a tag still to be read
     bool track;        // positions were asked for
 
-    // Bit masks of one 64-byte block of the input (bit i for the byte at
-    // block + i; blocks counted from input): '<'; '<', '&' or '\r'; bytes that
-    // cannot continue a name. Made from bytes at or past cur, which the
-    // tokenizer writes only once cur has passed them, so they hold for every
-    // byte from cur to the end of the block. In the last block the sentinel
-    // counts as a '<'.
-    const char *block;  // null before the first
-    uint64_t lt_bits;
-    uint64_t stop_bits;
-    uint64_t name_end_bits;
-
     // Positions: a copy of the input as it was, since the buffer is changed
     // in place; newlines are counted forward from the last answer.
     char *pristine;

@@ -214,7 +214,7 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
     const bool close = *p == '/';
     char *name = p + close;
     if (!(byte_class(*name) & kNameStart)) return false;
-    char *end = name_stop(fb, name + 1);
+    char *end = skip_name_bytes(name + 1, fb->end);
     if (*end == '>') {
         ev.code = close ? XML_EV_CLOSE : XML_EV_OPEN;
         fb->cur = end + 1;
@@ -243,7 +243,7 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
     if (fb->stage != Stage::reading) return false;
     char *start = fb->cur;
     // Skimming looks only for the '<'. At the end, p is the sentinel: no '<'.
-    char *p = skim ? text_stop<false>(fb) : text_stop<true>(fb);
+    char *p = const_cast<char *>(skim ? find_lt(start, fb->end) : find_content_stop<true>(start, fb->end));
     if (*p != '<' || p[1] == '?' || p[1] == '!') return false;
     fb->tag_at = p;
     fb->cur = p + 1;

@@ -1,6 +1,7 @@
 // The scans for the end of a name and of a text run, with every byte value at
-// every place of the first three 16-byte blocks and names and texts of every
-// length that end at the end of the input.
+// every place of the first eight 16-byte blocks and on into the ninth, and
+// names and texts of every length up to 71 bytes that end at the end of the
+// input.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,7 +23,7 @@ bool xml_space(unsigned char b) { return b == ' ' || b == '\t' || b == '\n' || b
 }  // namespace
 
 TEST(TokenizerScans, EveryByteEndsANameOrContinuesIt) {
-    for (size_t before = 0; before < 48; ++before) {
+    for (size_t before = 0; before < 136; ++before) {
         const std::string lead = "n" + std::string(before, 'a');
         for (int v = 0; v < 256; ++v) {
             const auto b = static_cast<unsigned char>(v);
@@ -45,7 +46,7 @@ TEST(TokenizerScans, EveryByteEndsANameOrContinuesIt) {
 }
 
 TEST(TokenizerScans, EveryByteInATextRun) {
-    for (size_t before = 0; before < 48; ++before) {
+    for (size_t before = 0; before < 136; ++before) {
         const std::string lead(before, 'x');
         for (int v = 0; v < 256; ++v) {
             const auto b = static_cast<unsigned char>(v);
@@ -64,10 +65,10 @@ TEST(TokenizerScans, EveryByteInATextRun) {
 }
 
 TEST(TokenizerScans, NamesAndTextsThatEndWithTheInput) {
-    for (size_t n = 1; n < 50; ++n) {
+    for (size_t n = 1; n < 72; ++n) {
         std::string name = "e";
         while (name.size() < n) name += "a1-._:Z\xC3\xA9"[name.size() % 9];
-        for (size_t t = 0; t < 50; ++t) {
+        for (size_t t = 0; t < 72; ++t) {
             std::string text;
             while (text.size() < t) text += "tx y/=\"'"[text.size() % 8];
             SCOPED_TRACE(::testing::Message() << "name " << n << ", text " << t);

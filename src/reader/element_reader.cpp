@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "reader/definition_read.h"
 #include "reader/frame_stack.h"
@@ -89,6 +90,10 @@ struct FrameCopies {
     CopyBuffer tag, attrs, text;
 };
 
+struct ReadCopies {
+    FrameCopies at[ELP_FRAME_COUNT];
+};
+
 // The tag a frame was opened with and its length, so that a row lookup need
 // not count it again (unless a handler put another tag in its place).
 struct KnownTag {
@@ -101,6 +106,7 @@ public:
     Read(fbuf_t *fb, const char *root_tag, const RowIndex &rows) noexcept
         : fb_(fb), root_tag_(root_tag), index_(rows), in_place_(input_texts_last()), outer_(g_active_frames.load(std::memory_order_relaxed)), saved_(xml_set_get_method(forward_to_fbuf)) {
         g_active_frames.store(frames_, std::memory_order_relaxed);
+        if (!in_place_) copies_.emplace();
     }
     ~Read() {
         xml_set_get_method(saved_);
@@ -148,7 +154,7 @@ private:
             f.attrs = attrs;
             known_[at] = {name, std::strlen(name)};
         } else {
-            FrameCopies &c = copies_[at];
+            FrameCopies &c = copies_->at[at];
             f.tag = c.tag.copy(name);
             f.attrs = attrs ? c.attrs.copy(attrs) : nullptr;
             if (!f.tag || (attrs && !f.attrs)) {
@@ -163,7 +169,7 @@ private:
     }
 
     // A text event's text for the top frame; null without memory for its copy.
-    char *keep_text(char *text) noexcept { return in_place_ ? text : copies_[top_].text.copy(text); }
+    char *keep_text(char *text) noexcept { return in_place_ ? text : copies_->at[top_].text.copy(text); }
 
     [[gnu::always_inline]] int32_t dispatch() noexcept {
         return index_.dispatch(&frames_[top_], known_[top_].tag, known_[top_].length);
@@ -173,8 +179,9 @@ private:
     // element at this depth unless big.
     void pop() noexcept {
         frames_[top_] = elem_frame_t{};
-        FrameCopies &c = copies_[top_--];
+        const int at = top_--;
         if (in_place_) return;
+        FrameCopies &c = copies_->at[at];
         c.tag.drop_if_big();
         c.attrs.drop_if_big();
         c.text.drop_if_big();
@@ -233,7 +240,7 @@ private:
     const RowIndex &index_;
     const bool in_place_;
     elem_frame_t frames_[ELP_FRAME_COUNT] = {};
-    FrameCopies copies_[ELP_FRAME_COUNT];
+    std::optional<ReadCopies> copies_;  // none when the frames keep the input's texts
     KnownTag known_[ELP_FRAME_COUNT] = {};
     int top_ = kRoot;
     int32_t control_ = 0;

@@ -13,9 +13,10 @@ namespace vorex::reader {
 char *trimmed_copy(const char *text) noexcept {
     // What parse_str_trim leaves of a whole copy, without the white space at
     // either end ever copied.
-    const char *start = skip_white_space(text);
+    const WhiteSpace space;
+    const char *start = space.skip(text);
     const char *stop = start + std::strlen(start);
-    while (stop - start > 1 && is_white_space(stop[-1])) --stop;
+    while (stop - start > 1 && space(stop[-1])) --stop;
     return dup_text({start, size_t(stop - start)});
 }
 

@@ -8,24 +8,29 @@
 
 namespace vorex::reader {
 
-inline bool is_white_space(char c) noexcept {
-    const auto b = static_cast<unsigned char>(c);
-    if (b == 0 || b >= 0x80) return false;
+// The space class of the locale in force, looked up once for a whole scan.
+class WhiteSpace {
+public:
+    bool operator()(char c) const noexcept {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == 0 || b >= 0x80) return false;
 #if defined(__GLIBC__)
-    // The table behind glibc's own isspace macro, without the call.
-    return ((*__ctype_b_loc())[b] & _ISspace) != 0;
+        // The table behind glibc's own isspace macro, without the calls.
+        return (table_[b] & _ISspace) != 0;
 #else
-    return std::isspace(b) != 0;
+        return std::isspace(b) != 0;
 #endif
-}
+    }
 
-inline const char *skip_white_space(const char *p) noexcept {
-    while (is_white_space(*p)) ++p;
-    return p;
-}
+    const char *skip(const char *p) const noexcept {
+        while ((*this)(*p)) ++p;
+        return p;
+    }
 
-inline char *skip_white_space(char *p) noexcept {
-    return const_cast<char *>(skip_white_space(static_cast<const char *>(p)));
-}
+private:
+#if defined(__GLIBC__)
+    const unsigned short *table_ = *__ctype_b_loc();
+#endif
+};
 
 }  // namespace vorex::reader

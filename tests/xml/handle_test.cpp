@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "event_trace.h"
 #include "support/test_support.h"
@@ -136,4 +137,31 @@ TEST_F(GetMethodTest, NoMethodOrNoInputFailsTheRead) {
         fbuf_close(fb);
     }
     EXPECT_EQ(g_calls, 1);
+}
+
+// What xml_input_texts_last promises of this tokenizer: every name, text and
+// attribute text handed out stays as it was until the handle closes, whatever
+// comes after it (texts closed up, references decoded, markup passed over).
+TEST(Handles, TextsLastUntilTheHandleCloses) {
+    EXPECT_EQ(xml_input_texts_last(&xml_input_match2), 1);
+    EXPECT_EQ(xml_input_texts_last(nullptr), 0);
+    const std::string xml =
+        "<?xml version=\"1.0\"?><!-- c --><root a=\"1\">\r\n  t&amp;x<![CDATA[<y>]]>z<!-- c -->w\r\n"
+        "  <e b='&lt;2'/><f>one</f><f>&#65;&#x42;</f>tail</root>";
+    fbuf_t *fb = fbuf_open_mem(xml.data(), xml.size());
+    ASSERT_NE(fb, nullptr);
+    struct Kept {
+        const char *at;
+        std::string as_handed_out;
+    };
+    std::vector<Kept> kept;
+    int32_t event = 0, control = 0;
+    char *name = nullptr, *attrs = nullptr;
+    while (xml_input_match2(fb, 0, &event, &name, &attrs, &control, nullptr)) {
+        if (name) kept.push_back({name, name});
+        if (attrs) kept.push_back({attrs, attrs});
+    }
+    ASSERT_GT(kept.size(), 10u);
+    for (const Kept &k : kept) EXPECT_EQ(std::string(k.at), k.as_handed_out);
+    fbuf_close(fb);
 }

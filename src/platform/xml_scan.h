@@ -49,6 +49,21 @@ inline char *skip_name_bytes(char *p, const char *end) {
     return p;
 }
 
+// The first byte past p + skip (skip below 16) that does not continue a name.
+// The bytes are loaded from p itself, not from where the name starts, so
+// the load need not wait for the byte that decides skip.
+inline char *skip_name_bytes_after(char *p, unsigned skip, const char *end) {
+#if defined(__SSE2__)
+    if (end - p >= 16) {
+        const unsigned other =
+            ~name_bytes(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))) & (0xFFFFu << skip) & 0xFFFFu;
+        if (other) return p + __builtin_ctz(other);
+        return skip_name_bytes(p + 16, end);
+    }
+#endif
+    return skip_name_bytes(p + skip, end);
+}
+
 // The first '<' in [p, end), or with Stops also the first '&' or '\r'; end
 // when there is none.
 template <bool Stops>

@@ -19,8 +19,9 @@
    in texts come as "\n" ("\r\n" and a lone "\r" included). A NUL byte in a
    text is kept: the text, a NUL-terminated string, then appears to end there.
 
-   Texts handed out point into the handle's buffer and stay valid until the next
-   call on the handle or fbuf_close. */
+   Texts handed out point into the handle's buffer. An input library need keep
+   them only until the next call on the handle; this one keeps every text as it
+   was until fbuf_close (see xml_input_texts_last). */
 #ifndef VOREX_PLATFORM_XML_H
 #define VOREX_PLATFORM_XML_H
 

@@ -49,19 +49,21 @@ inline char *skip_name_bytes(char *p, const char *end) {
     return p;
 }
 
-// The first byte past p + skip (skip below 16) that does not continue a name.
-// The bytes are loaded from p itself, not from where the name starts, so
-// the load need not wait for the byte that decides skip.
-inline char *skip_name_bytes_after(char *p, unsigned skip, const char *end) {
+// The end of the name of the tag whose '<' stood just before p: the first
+// byte after the name's first that does not continue a name, name being p or
+// p + 1 (after the '/' of a closing tag). The bytes are loaded from p itself,
+// not from the name, so the load need not wait for the byte that tells which:
+// byte 0 is passed over, and byte 1 is the name's first byte or continues it.
+[[gnu::always_inline]] inline char *tag_name_end(char *p, char *name, const char *end) {
 #if defined(__SSE2__)
     if (end - p >= 16) {
-        const unsigned other =
-            ~name_bytes(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))) & (0xFFFFu << skip) & 0xFFFFu;
-        if (other) return p + __builtin_ctz(other);
-        return skip_name_bytes(p + 16, end);
+        // Bits 16 and up stand for the bytes past the 16 loaded: not known yet.
+        const unsigned other = ~name_bytes(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))) & ~1u;
+        const unsigned at = unsigned(__builtin_ctz(other));
+        return at < 16 ? p + at : skip_name_bytes(p + 16, end);
     }
 #endif
-    return skip_name_bytes(p + skip, end);
+    return skip_name_bytes(name + 1, end);
 }
 
 // The first '<' in [p, end), or with Stops also the first '&' or '\r'; end

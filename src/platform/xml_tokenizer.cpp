@@ -214,7 +214,7 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
     const bool close = *p == '/';
     char *name = p + close;
     if (!(byte_class(*name) & kNameStart)) return false;
-    char *end = skip_name_bytes_after(p, close + 1u, fb->end);
+    char *end = tag_name_end(p, name, fb->end);
     if (*end == '>') {
         ev.code = close ? XML_EV_CLOSE : XML_EV_OPEN;
         fb->cur = end + 1;

@@ -137,7 +137,7 @@ private:
         }
         frames_[kBottom].event = ELP_EVENT_SENTINEL;
         frames_[kTopSentinel].event = ELP_EVENT_SENTINEL;
-        top_ = kRoot;
+        set_top(kRoot);
         return true;
     }
 
@@ -164,22 +164,31 @@ private:
             known_[at] = {f.tag, c.tag.length()};
         }
         f.event = code;
-        top_ = at;
+        set_top(at);
         return true;
     }
 
     // A text event's text for the top frame; null without memory for its copy.
     char *keep_text(char *text) noexcept { return in_place_ ? text : copies_->at[top_].text.copy(text); }
 
+    // The top frame is reached through pointers kept beside its depth: the
+    // element loop needs it at every event.
+    void set_top(int at) noexcept {
+        top_ = at;
+        top_frame_ = &frames_[at];
+        top_known_ = &known_[at];
+    }
+
     [[gnu::always_inline]] int32_t dispatch() noexcept {
-        return index_.dispatch(&frames_[top_], known_[top_].tag, known_[top_].length);
+        return index_.dispatch(top_frame_, top_known_->tag, top_known_->length);
     }
 
     // The frame's texts are released: zeroed, their buffers kept for the next
     // element at this depth unless big.
     void pop() noexcept {
-        frames_[top_] = elem_frame_t{};
-        const int at = top_--;
+        *top_frame_ = elem_frame_t{};
+        const int at = top_;
+        set_top(at - 1);
         if (in_place_) return;
         FrameCopies &c = copies_->at[at];
         c.tag.drop_if_big();
@@ -193,7 +202,7 @@ private:
         char *attrs = nullptr;
         for (;;) {
             if (!next(&event, &name, &attrs)) return 0;
-            elem_frame_t &top = frames_[top_];
+            elem_frame_t &top = *top_frame_;
             top.event = event;
             int32_t r = 0;
             switch (event) {
@@ -243,6 +252,8 @@ private:
     std::optional<ReadCopies> copies_;  // none when the frames keep the input's texts
     KnownTag known_[ELP_FRAME_COUNT] = {};
     int top_ = kRoot;
+    elem_frame_t *top_frame_ = &frames_[kRoot];
+    KnownTag *top_known_ = &known_[kRoot];
     int32_t control_ = 0;
     elem_frame_t *outer_;
     xml_get_method_t saved_;

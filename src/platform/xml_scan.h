@@ -80,10 +80,17 @@ inline const char *find_content_stop(const char *p, const char *end) {
     const __m128i cr = _mm_set1_epi8('\r');
     while (end - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const __m128i hit =
-            _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, cr)));
-        const unsigned bits = unsigned(_mm_movemask_epi8(hit));
-        if (bits) return p + __builtin_ctz(bits);
+        // The '<' alone decides where the next scan starts; the other stops,
+        // rare, are tested beside it.
+        const unsigned lts = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lt)));
+        const unsigned others =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, cr))));
+        if (lts) {
+            const unsigned at = unsigned(__builtin_ctz(lts));
+            if (others & ((1u << at) - 1)) [[unlikely]] return p + __builtin_ctz(others);
+            return p + at;
+        }
+        if (others) return p + __builtin_ctz(others);
         p += 16;
     }
 #endif

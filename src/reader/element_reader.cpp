@@ -179,8 +179,10 @@ private:
         top_known_ = &known_[at];
     }
 
+    // The rows of the top frame, whose event is Code.
+    template <int32_t Code>
     [[gnu::always_inline]] int32_t dispatch() noexcept {
-        return index_.dispatch(top_frame_, top_known_->tag, top_known_->length);
+        return index_.dispatch<Code>(top_frame_, top_known_->tag, top_known_->length);
     }
 
     // The frame's texts are released: zeroed, their buffers kept for the next
@@ -208,7 +210,7 @@ private:
             switch (event) {
                 case ELP_EVENT_OPEN:
                     if (!push(name, attrs, ELP_EVENT_OPEN)) return 0;
-                    r = dispatch();
+                    r = dispatch<ELP_EVENT_OPEN>();
                     break;
                 case ELP_EVENT_TEXT:
                     top.text = name ? keep_text(name) : nullptr;
@@ -216,14 +218,14 @@ private:
                         note_out_of_memory();
                         return 0;
                     }
-                    r = dispatch();
+                    r = dispatch<ELP_EVENT_TEXT>();
                     break;
                 case ELP_EVENT_CLOSE:
                     if (top.tag && name && std::strcmp(top.tag, name) != 0) {
                         syslog(LOG_ERR, "Mismatched close tag %s", name);
                         return 0;
                     }
-                    (void)dispatch();
+                    (void)dispatch<ELP_EVENT_CLOSE>();
                     if (failure_.out_of_memory()) return 0;
                     if (top_ == kRoot) return 1;
                     pop();
@@ -231,7 +233,7 @@ private:
                 case ELP_EVENT_EMPTY:
                     // Rows see an empty-element tag as a closing one.
                     if (!push(name, attrs, ELP_EVENT_CLOSE)) return 0;
-                    r = dispatch();
+                    r = dispatch<ELP_EVENT_CLOSE>();
                     pop();
                     break;
                 default:

@@ -46,13 +46,14 @@ public:
         indexed_ = true;
     }
 
-    // What parse_field(frame, map) returns. When frame->tag is known_tag, its
+    // What parse_field(frame, map) returns for a frame whose event is Code,
+    // one of the codes rows are sorted by. When frame->tag is known_tag, its
     // length is known_len (the reader counted it when it opened the frame).
-    [[gnu::always_inline]] int32_t dispatch(elem_frame_t *frame, const char *known_tag = nullptr,
-                                            size_t known_len = 0) const noexcept {
-        const int32_t code = frame->event;
-        if (!indexed_ || code < kFirstCode || code > kLastCode) return parse_field(frame, map_);
-        const Rows &rows = rows_[code - kFirstCode];
+    template <int32_t Code>
+    [[gnu::always_inline]] int32_t dispatch(elem_frame_t *frame, const char *known_tag, size_t known_len) const noexcept {
+        static_assert(Code >= kFirstCode && Code <= kLastCode);
+        if (!indexed_) [[unlikely]] return parse_field(frame, map_);
+        const Rows &rows = rows_[Code - kFirstCode];
         // A code that no row takes (text, in the library's maps) costs nothing more.
         if (rows.start[kBuckets] == 0) return 0;
         const char *tag = frame->tag;

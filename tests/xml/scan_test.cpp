@@ -45,6 +45,27 @@ TEST(TokenizerScans, EveryByteEndsANameOrContinuesIt) {
     }
 }
 
+TEST(TokenizerScans, EveryByteEndsAClosingNameOrContinuesIt) {
+    for (size_t before = 0; before < 40; ++before) {
+        const std::string lead = "n" + std::string(before, 'a');
+        const std::string open = "<" + lead + ">";
+        for (int v = 0; v < 256; ++v) {
+            const auto b = static_cast<unsigned char>(v);
+            std::string want;
+            if (continues_name(b))
+                want = open + " </" + lead + char(b) + "x> end";
+            else if (b == '>')
+                want = open + " </" + lead + "> [x>] end";
+            else if (b == 0)
+                want = open + " error:nul";
+            else
+                want = open + " error:badtag";  // white space too: only more of it may follow
+            SCOPED_TRACE(::testing::Message() << "byte " << v << " after " << lead.size() << " name bytes");
+            EXPECT_EQ(trace_events(open + "</" + lead + char(b) + "x>"), want);
+        }
+    }
+}
+
 TEST(TokenizerScans, EveryByteInATextRun) {
     for (size_t before = 0; before < 136; ++before) {
         const std::string lead(before, 'x');

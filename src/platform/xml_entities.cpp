@@ -139,8 +139,7 @@ char *decode_text(char *to, const char *from, const char *stop, bool fold_cr) no
     }
 }
 
-char *copy_cdata(char *to, const char *from, const char *stop, bool fold_cr) noexcept {
-    if (!fold_cr) return move_down(to, from, stop);
+char *copy_cdata(char *to, const char *from, const char *stop) noexcept {
     for (;;) {
         const void *cr = std::memchr(from, '\r', size_t(stop - from));
         const char *special = cr ? static_cast<const char *>(cr) : stop;

@@ -84,8 +84,8 @@ static_assert(kByteClass['>'] == kAttrStop && kByteClass['<'] == kMarkup);
 // "\n" when fold_cr. Returns the end of what it wrote, never past stop.
 char *decode_text(char *to, const char *from, const char *stop, bool fold_cr) noexcept;
 
-// The same for CDATA content: only line ends are folded.
-char *copy_cdata(char *to, const char *from, const char *stop, bool fold_cr) noexcept;
+// The same for CDATA content: only line ends are folded, always.
+char *copy_cdata(char *to, const char *from, const char *stop) noexcept;
 
 // Where reading failed: the handle keeps the code and the place.
 inline bool fail(fbuf *fb, int32_t code, const char *at) noexcept {

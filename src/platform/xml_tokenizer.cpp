@@ -172,7 +172,7 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
         }
         if (!Skim && passed.kind == Construct::cdata && passed.content != passed.content_end) {
             if (!first) first = passed.content;
-            to = copy_cdata(to, passed.content, passed.content_end, true);
+            to = copy_cdata(to, passed.content, passed.content_end);
         }
         from = after;
     }

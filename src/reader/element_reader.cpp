@@ -56,20 +56,18 @@ public:
                 std::free(heap_);
                 heap_ = static_cast<char *>(std::malloc(size));
                 heap_room_ = heap_ ? size : 0;
-                if (!heap_) return last_ = nullptr;
+                if (!heap_) return nullptr;
             }
             to = heap_;
         }
         std::memcpy(to, text, size);
         length_ = size - 1;
-        return last_ = to;
+        return to;
     }
 
-    const char *data() const noexcept { return last_; }  // the last copy
-    size_t length() const noexcept { return length_; }
+    size_t length() const noexcept { return length_; }  // of the last copy
 
     void drop_if_big() noexcept {
-        last_ = nullptr;
         if (heap_room_ <= kKept) return;
         std::free(heap_);
         heap_ = nullptr;
@@ -82,7 +80,6 @@ private:
     char small_[64];  // most names and texts of a definition file fit
     char *heap_ = nullptr;
     size_t heap_room_ = 0;
-    char *last_ = nullptr;
     size_t length_ = 0;
 };
 

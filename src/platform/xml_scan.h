@@ -49,20 +49,48 @@ inline char *skip_name_bytes(char *p, const char *end) {
     return p;
 }
 
-// The end of the name of the tag whose '<' stood just before p: the first
-// byte after the name's first that does not continue a name, name being p or
-// p + 1 (after the '/' of a closing tag). The bytes are loaded from p itself,
-// not from the name, so the load need not wait for the byte that tells which:
-// byte 0 is passed over, and byte 1 is the name's first byte or continues it.
-[[gnu::always_inline]] inline char *tag_name_end(char *p, char *name, const char *end) {
+#if defined(__SSE2__)
+// The bytes that the plain path takes into a tag's name, letters, digits and
+// '-' (every name of a definition file), and the letters alone, which may
+// begin one. Any other name byte ('.', '_', ':', UTF-8) stops the plain path
+// and leaves the tag to the general reader, which knows them all; fewer
+// classes make the common scan shorter.
+struct PlainNameBits {
+    unsigned letters;
+    unsigned name;
+};
+
+inline PlainNameBits plain_name_bytes(__m128i v) {
+    const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    const __m128i alpha = _mm_cmplt_epi8(_mm_add_epi8(folded, _mm_set1_epi8(char(0x80 - 'a'))),
+                                         _mm_set1_epi8(char(-128 + 26)));
+    const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(char(0x80 - '0'))),
+                                         _mm_set1_epi8(char(-128 + 10)));
+    const __m128i dash = _mm_cmpeq_epi8(v, _mm_set1_epi8('-'));
+    return {unsigned(_mm_movemask_epi8(alpha)),
+            unsigned(_mm_movemask_epi8(_mm_or_si128(alpha, _mm_or_si128(digit, dash))))};
+}
+#endif
+
+// The end of the name of a tag whose '<' stood just before p, the name being p
+// or p + 1 (after the '/' of a closing tag, close): the first byte after the
+// name's first that does not continue it. Null when the plain path cannot tell
+// (see plain_name_bytes): the name does not begin with a letter, or holds a
+// byte of the rarer classes. The bytes are loaded from p itself, so the load
+// need not wait for the byte that tells where the name begins.
+[[gnu::always_inline]] inline char *plain_tag_name_end(char *p, bool close, const char *end) {
 #if defined(__SSE2__)
     if (end - p >= 16) {
-        // Bits 16 and up stand for the bytes past the 16 loaded: not known yet.
-        const unsigned other = ~name_bytes(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))) & ~1u;
-        const unsigned at = unsigned(__builtin_ctz(other));
+        const PlainNameBits bits = plain_name_bytes(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+        if (!((bits.letters >> unsigned(close)) & 1)) return nullptr;
+        // Byte 0 is '/' or the first letter; bits 16 and up stand for the
+        // bytes past the 16 loaded, not known yet.
+        const unsigned at = unsigned(__builtin_ctz(~bits.name & ~1u));
         return at < 16 ? p + at : skip_name_bytes(p + 16, end);
     }
 #endif
+    char *name = p + close;
+    if (!(byte_class(*name) & kNameStart)) return nullptr;
     return skip_name_bytes(name + 1, end);
 }
 
@@ -87,7 +115,8 @@ inline const char *find_content_stop(const char *p, const char *end) {
             unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, cr))));
         if (lts) {
             const unsigned at = unsigned(__builtin_ctz(lts));
-            if (others & ((1u << at) - 1)) [[unlikely]] return p + __builtin_ctz(others);
+            // lts - 1: the bits below the first '<'.
+            if (others & (lts - 1)) [[unlikely]] return p + __builtin_ctz(others);
             return p + at;
         }
         if (others) return p + __builtin_ctz(others);

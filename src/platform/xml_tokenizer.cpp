@@ -212,9 +212,8 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
 [[gnu::always_inline]] inline bool read_plain_tag(fbuf *fb, Event &ev) {
     char *p = fb->cur;
     const bool close = *p == '/';
-    char *name = p + close;
-    if (!(byte_class(*name) & kNameStart)) return false;
-    char *end = tag_name_end(p, name, fb->end);
+    char *end = plain_tag_name_end(p, close, fb->end);
+    if (!end) return false;
     if (*end == '>') {
         ev.code = close ? XML_EV_CLOSE : XML_EV_OPEN;
         fb->cur = end + 1;
@@ -225,7 +224,7 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
         return false;
     }
     *end = '\0';
-    ev.name = name;
+    ev.name = p + close;
     ev.attrs = nullptr;
     fb->event_at = fb->tag_at;
     fb->tag_pending = false;
@@ -267,8 +266,12 @@ namespace {
 
 // Every call that the plain path does not take: the start of the input, the
 // end of it, failures, skimmed content and the general readers.
-[[gnu::noinline]] int32_t match_in_general(fbuf_t *fb, int32_t, int32_t *event, char **name, char **attrs,
-                                           int32_t *control, void *) {
+// Its parameters are the exported function's first six, in their registers,
+// and noipa keeps them so: the tail call from there moves no register. The
+// flags, which no reader uses, are passed as 0, so the plain path may use
+// their register.
+[[gnu::noinline, gnu::noipa]] int32_t match_in_general(fbuf_t *fb, int32_t, int32_t *event, char **name, char **attrs,
+                                                       int32_t *control) {
     if (!fb) return 0;
     if (fb->stage == Stage::fresh && !take_input(fb)) return 0;
     if (fb->stage != Stage::reading) return 0;
@@ -285,8 +288,8 @@ namespace {
 
 // The plain path calls nothing, so the common call needs no frame of its own;
 // everything else goes on to match_in_general.
-int32_t xml_input_match2(fbuf_t *fb, int32_t flags, int32_t *event, char **name,
-                         char **attrs, int32_t *control, void *reserved) {
+int32_t xml_input_match2(fbuf_t *fb, [[maybe_unused]] int32_t flags, int32_t *event, char **name,
+                         char **attrs, int32_t *control, [[maybe_unused]] void *reserved) {
     Event ev;
     if (fb && next_plain_event(fb, control && *control == 1, ev)) [[likely]] {
         if (event) *event = ev.code;
@@ -295,7 +298,7 @@ int32_t xml_input_match2(fbuf_t *fb, int32_t flags, int32_t *event, char **name,
         if (control) *control = 0;
         return 1;
     }
-    return match_in_general(fb, flags, event, name, attrs, control, reserved);
+    return match_in_general(fb, 0, event, name, attrs, control);
 }
 
 // The tokenizer itself, whatever a program defines under its exported name.

@@ -66,6 +66,37 @@ TEST(TokenizerScans, EveryByteEndsAClosingNameOrContinuesIt) {
     }
 }
 
+// The first byte of a name decides whether the tag is read on the quick path
+// (a letter) or by the general reader (any other byte that may begin a
+// name); both must give the same tag, and every other byte an error. The
+// name is long enough that the quick path loads a whole block, or it ends
+// with the input, where no block can be loaded.
+TEST(TokenizerScans, EveryByteBeginsANameOrEndsTheTag) {
+    auto begins_name = [](unsigned char b) {
+        return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_' || b == ':' || b >= 0x80;
+    };
+    for (const std::string rest : {"abcdefghijklmnopqrstuvwxyz", "b"}) {
+        for (int v = 0; v < 256; ++v) {
+            const auto b = static_cast<unsigned char>(v);
+            if (b == '/' || b == '!' || b == '?') continue;  // a closing tag, a declaration, a PI
+            const std::string name = std::string(1, char(b)) + rest;
+            std::string want_open = "error:name", want_close = "<x> error:name";
+            if (begins_name(b)) {
+                want_open = "<" + name + "> end";
+                want_close = "<x> </" + name + "> end";
+            } else if (b == 0) {
+                want_open = "error:nul";
+                want_close = "<x> error:nul";
+            } else if (b == '>') {
+                want_close = "<x> </> [" + rest + ">] end";  // "</>" closes whatever is open
+            }
+            SCOPED_TRACE(::testing::Message() << "byte " << v << ", name of " << name.size() << " bytes");
+            EXPECT_EQ(trace_events("<" + name + ">"), want_open);
+            EXPECT_EQ(trace_events("<x></" + name + ">"), want_close);
+        }
+    }
+}
+
 TEST(TokenizerScans, EveryByteInATextRun) {
     for (size_t before = 0; before < 136; ++before) {
         const std::string lead(before, 'x');

@@ -1,7 +1,9 @@
 // References in texts, decoded to UTF-8 in place. A reference is never longer
 // in UTF-8 than as written ("&#9;" is 4 bytes for 1, "&#65536;" 8 for 4), so
 // the text only shrinks and the gaps close with memmove.
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "xml_internal.h"
@@ -26,6 +28,23 @@ constexpr Predefined kPredefined[] = {
     { "quot",   '"'  },
 };
 // clang-format on
+
+constexpr ptrdiff_t kLongestPredefined = 4;
+
+// A predefined name's bytes and its length in one word, compared at once.
+constexpr uint64_t predefined_key(std::string_view name) {
+    uint64_t key = uint64_t(name.size()) << 32;
+    for (size_t i = 0; i < name.size(); ++i) key |= uint64_t(static_cast<unsigned char>(name[i])) << (8 * i);
+    return key;
+}
+
+static_assert(predefined_key("amp") == (3ull << 32 | 'p' << 16 | 'm' << 8 | 'a'));
+
+constexpr auto kPredefinedKeys = [] {
+    std::array<uint64_t, std::size(kPredefined)> keys{};
+    for (size_t i = 0; i < keys.size(); ++i) keys[i] = predefined_key(kPredefined[i].name);
+    return keys;
+}();
 
 constexpr uint32_t kNoChar = 0x110000;  // above every code point
 
@@ -82,13 +101,19 @@ const char *decode_reference(const char *amp, const char *stop, char *&to) {
         to = put_utf8(to, value);
         return p + 1;
     }
-    const void *semi = std::memchr(p, ';', size_t(stop - p) < 6 ? size_t(stop - p) : 6);
-    if (!semi) return nullptr;
-    std::string_view name(p, size_t(static_cast<const char *>(semi) - p));
-    for (const Predefined &e : kPredefined) {
-        if (e.name == name) {
-            *to++ = e.value;
-            return name.data() + name.size() + 1;
+    // The name up to its ';', as a key; no predefined name is longer.
+    const char *semi = p;
+    uint64_t key = 0;
+    while (semi < stop && *semi != ';' && semi - p < kLongestPredefined) {
+        key |= uint64_t(static_cast<unsigned char>(*semi)) << (8 * (semi - p));
+        ++semi;
+    }
+    if (semi == stop || *semi != ';') return nullptr;
+    key |= uint64_t(semi - p) << 32;
+    for (size_t i = 0; i < kPredefinedKeys.size(); ++i) {
+        if (kPredefinedKeys[i] == key) {
+            *to++ = kPredefined[i].value;
+            return semi + 1;
         }
     }
     return nullptr;
@@ -121,21 +146,22 @@ const char *fold_line_end(const char *p, const char *stop, char *&to) {
 }  // namespace
 
 char *decode_text(char *to, const char *from, const char *stop, bool fold_cr) noexcept {
+    return decode_text(to, from, next_special(from, stop, fold_cr), stop, fold_cr);
+}
+
+char *decode_text(char *to, const char *from, const char *special, const char *stop, bool fold_cr) noexcept {
     for (;;) {
-        const char *special = next_special(from, stop, fold_cr);
         to = move_down(to, from, special);
         if (special == stop) return to;
         if (*special == '\r') {
             from = fold_line_end(special, stop, to);
-            continue;
-        }
-        const char *after = decode_reference(special, stop, to);
-        if (after) {
+        } else if (const char *after = decode_reference(special, stop, to)) {
             from = after;
         } else {
             *to++ = '&';  // stays as written
             from = special + 1;
         }
+        special = next_special(from, stop, fold_cr);
     }
 }
 

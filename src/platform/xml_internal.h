@@ -22,15 +22,14 @@ struct fbuf {
     // Input being read, from the get method; end points at its NUL sentinel.
     char *input;
     char *end;
-    char *cur;  // next byte to read
-    // Where the '<' of the tag that cur is in stood (it may be overwritten by
-    // the NUL of the text before it).
-    char *tag_at;
+    // Next byte to read; while a tag is pending, the byte after its '<' (which
+    // the NUL of the text before it may have overwritten).
+    char *cur;
     const char *event_at;  // start of the last event, or where reading stopped
 
     int32_t error;
     vorex::platform::xml::Stage stage;
-    bool tag_pending;  // cur is just past the '<' of a tag still to be read
+    bool tag_pending;  // a tag is still to be read at cur
     bool track;        // positions were asked for
 
     // Positions: a copy of the input as it was, since the buffer is changed
@@ -83,6 +82,10 @@ static_assert(kByteClass['>'] == kAttrStop && kByteClass['<'] == kMarkup);
 // entities and numeric character references, and folding "\r\n" and "\r" to
 // "\n" when fold_cr. Returns the end of what it wrote, never past stop.
 char *decode_text(char *to, const char *from, const char *stop, bool fold_cr) noexcept;
+
+// The same when the caller's scan has found the first '&' (or, when fold_cr,
+// '\r') in [from, stop) already: special, or stop when there is none.
+char *decode_text(char *to, const char *from, const char *special, const char *stop, bool fold_cr) noexcept;
 
 // The same for CDATA content: only line ends are folded, always.
 char *copy_cdata(char *to, const char *from, const char *stop) noexcept;

@@ -48,9 +48,9 @@ char *name_end(char *p, const char *end) {
     return skip_name_bytes(p + 1, end);
 }
 
-// The tag whose '<' stood at fb->tag_at; fb->cur is just past it.
+// The pending tag; fb->cur is just past its '<'.
 bool read_tag(fbuf *fb, Event &ev) {
-    char *lt = fb->tag_at;
+    char *lt = fb->cur - 1;
     char *p = fb->cur;
     fb->event_at = lt;
     if (*p == '/') {
@@ -143,8 +143,7 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
             lt = p;
             plain = true;
         } else {
-            const void *found = std::memchr(p, '<', size_t(end - p));
-            lt = found ? static_cast<const char *>(found) : end;
+            lt = find_lt(p, end);
         }
         if (!Skim && lt != from) {
             if (!first) first = from;
@@ -153,7 +152,7 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
                 if (to != from) std::memmove(to, from, n);
                 to += n;
             } else {
-                to = decode_text(to, from, lt, true);
+                to = decode_text(to, from, p, lt, true);
             }
         }
         if (lt == end) {
@@ -165,7 +164,6 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
         const char *after = lt[1] != '?' && lt[1] != '!' ? lt : pass_markup(fb, lt, passed);
         if (!after) return false;
         if (passed.kind == Construct::tag) {
-            fb->tag_at = const_cast<char *>(lt);
             fb->cur = const_cast<char *>(lt) + 1;
             fb->tag_pending = true;
             break;
@@ -178,7 +176,7 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
     }
     have_text = !Skim && to != start;
     if (have_text) {
-        *to = '\0';  // at most over the '<' of the tag that follows, kept in tag_at
+        *to = '\0';  // at most over the '<' of the tag that follows
         ev.code = XML_EV_TEXT;
         ev.name = start;
         ev.attrs = nullptr;
@@ -211,6 +209,7 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
 // other tag is left to read_tag, untouched.
 [[gnu::always_inline]] inline bool read_plain_tag(fbuf *fb, Event &ev) {
     char *p = fb->cur;
+    fb->event_at = p - 1;  // its '<'; the general reader sets the same
     const bool close = *p == '/';
     char *end = plain_tag_name_end(p, close, fb->end);
     if (!end) return false;
@@ -226,7 +225,6 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
     *end = '\0';
     ev.name = p + close;
     ev.attrs = nullptr;
-    fb->event_at = fb->tag_at;
     fb->tag_pending = false;
     return true;
 }
@@ -244,11 +242,10 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
     // Skimming looks only for the '<'. At the end, p is the sentinel: no '<'.
     char *p = const_cast<char *>(skim ? find_lt(start, fb->end) : find_content_stop<true>(start, fb->end));
     if (*p != '<' || p[1] == '?' || p[1] == '!') return false;
-    fb->tag_at = p;
     fb->cur = p + 1;
     fb->tag_pending = true;
     if (skim || p == start) return read_plain_tag(fb, ev);
-    *p = '\0';  // over the '<' of the tag that follows, kept in tag_at
+    *p = '\0';  // over the '<' of the tag that follows
     ev.code = XML_EV_TEXT;
     ev.name = start;
     ev.attrs = nullptr;

@@ -115,6 +115,7 @@ TEST(Tokenizer, ReferencesAreDecodedToUtf8OrStayAsWritten) {
         {"&foo;",                          "[&foo;] end"},
         {"&nbsp;",                         "[&nbsp;] end"},
         {"&LT;",                           "[&LT;] end"},
+        {"&ampx;&am;&apost;&quo;&l;&g t;", "[&ampx;&am;&apost;&quo;&l;&g t;] end"},
         {"&amp",                           "[&amp] end"},
         {"&lt;&lt",                        "[<&lt] end"},
         {"&",                              "[&] end"},

@@ -239,9 +239,16 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
     if (fb->tag_pending) return read_plain_tag(fb, ev);
     if (fb->stage != Stage::reading) return false;
     char *start = fb->cur;
-    // Skimming looks only for the '<'. At the end, p is the sentinel: no '<'.
-    char *p = const_cast<char *>(skim ? find_lt(start, fb->end) : find_content_stop<true>(start, fb->end));
-    if (*p != '<' || p[1] == '?' || p[1] == '!') return false;
+    char *p;
+    if (skim) {
+        // Only the '<' matters; at the end, p is the sentinel.
+        p = const_cast<char *>(find_lt(start, fb->end));
+        if (*p != '<') return false;
+    } else {
+        p = find_plain_text_end(start, fb->end);
+        if (!p) return false;
+    }
+    if (p[1] == '?' || p[1] == '!') return false;
     fb->cur = p + 1;
     fb->tag_pending = true;
     if (skim || p == start) return read_plain_tag(fb, ev);
@@ -284,15 +291,17 @@ namespace {
 }  // namespace
 
 // The plain path calls nothing, so the common call needs no frame of its own;
-// everything else goes on to match_in_general.
+// everything else goes on to match_in_general. Readers pass the event, name
+// and control words (the attributes may be left out), so the plain path takes
+// only such calls and stores without a test.
 int32_t xml_input_match2(fbuf_t *fb, [[maybe_unused]] int32_t flags, int32_t *event, char **name,
                          char **attrs, int32_t *control, [[maybe_unused]] void *reserved) {
     Event ev;
-    if (fb && next_plain_event(fb, control && *control == 1, ev)) [[likely]] {
-        if (event) *event = ev.code;
-        if (name) *name = ev.name;
+    if (fb && event && name && control && next_plain_event(fb, *control == 1, ev)) [[likely]] {
+        *event = ev.code;
+        *name = ev.name;
         if (attrs) *attrs = ev.attrs;
-        if (control) *control = 0;
+        *control = 0;
         return 1;
     }
     return match_in_general(fb, 0, event, name, attrs, control);

@@ -86,7 +86,8 @@ inline PlainNameBits plain_name_bytes(__m128i v) {
         // Byte 0 is '/' or the first letter; bits 16 and up stand for the
         // bytes past the 16 loaded, not known yet.
         const unsigned at = unsigned(__builtin_ctz(~bits.name & ~1u));
-        return at < 16 ? p + at : skip_name_bytes(p + 16, end);
+        if (at < 16) [[likely]] return p + at;
+        return skip_name_bytes(p + 16, end);
     }
 #endif
     char *name = p + close;

@@ -213,7 +213,7 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
     const bool close = *p == '/';
     char *end = plain_tag_name_end(p, close, fb->end);
     if (!end) return false;
-    if (*end == '>') {
+    if (*end == '>') [[likely]] {
         ev.code = close ? XML_EV_CLOSE : XML_EV_OPEN;
         fb->cur = end + 1;
     } else if (!close && *end == '/' && end[1] == '>') {

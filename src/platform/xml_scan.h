@@ -1,6 +1,8 @@
 // The scans of the tokenizer's two hot loops, 16 bytes at a time where the
 // processor has SSE2 and the bytes lie inside the input; a byte loop over the
-// byte classes for the rest. Both give the same answer as the byte loop.
+// byte classes for the rest. Both give the same answer as the byte loop, but
+// for the plain path's scans, which may give up on input that the general
+// reader then takes.
 #pragma once
 
 #include <cstdint>

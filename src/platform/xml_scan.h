@@ -116,40 +116,14 @@ inline const char *find_content_stop(const char *p, const char *end) {
         const unsigned lts = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lt)));
         const unsigned others =
             unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, cr))));
-        if (lts) {
-            const unsigned at = unsigned(__builtin_ctz(lts));
-            // lts - 1: the bits below the first '<'.
-            if (others & (lts - 1)) [[unlikely]] return p + __builtin_ctz(others);
-            return p + at;
-        }
-        if (others) return p + __builtin_ctz(others);
-        p += 16;
-    }
-#endif
-    while (p < end && !(byte_class(*p) & (kMarkup | kTextStop))) ++p;
-    return p;
-}
-
-// The first '<' in [p, end) when no '&' or '\r' comes before it, else null:
-// the end of a text that the plain path moves as it stands.
-inline char *find_plain_text_end(char *p, const char *end) {
-#if defined(__SSE2__)
-    const __m128i lt = _mm_set1_epi8('<');
-    const __m128i amp = _mm_set1_epi8('&');
-    const __m128i cr = _mm_set1_epi8('\r');
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const unsigned lts = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lt)));
-        const unsigned others =
-            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, cr))));
         // lts - 1: the bits below the first '<'; all of them when there is none.
-        if (others & (lts - 1)) return nullptr;
+        if (others & (lts - 1)) return p + __builtin_ctz(others);
         if (lts) return p + __builtin_ctz(lts);
         p += 16;
     }
 #endif
     while (p < end && !(byte_class(*p) & (kMarkup | kTextStop))) ++p;
-    return p < end && *p == '<' ? p : nullptr;
+    return p;
 }
 
 // The first '<' in [p, end), end when there is none; inline, unlike memchr,

@@ -239,16 +239,9 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
     if (fb->tag_pending) return read_plain_tag(fb, ev);
     if (fb->stage != Stage::reading) return false;
     char *start = fb->cur;
-    char *p;
-    if (skim) {
-        // Only the '<' matters; at the end, p is the sentinel.
-        p = const_cast<char *>(find_lt(start, fb->end));
-        if (*p != '<') return false;
-    } else {
-        p = find_plain_text_end(start, fb->end);
-        if (!p) return false;
-    }
-    if (p[1] == '?' || p[1] == '!') return false;
+    // Skimming looks only for the '<'. At the end, p is the sentinel: no '<'.
+    char *p = const_cast<char *>(skim ? find_lt(start, fb->end) : find_content_stop<true>(start, fb->end));
+    if (*p != '<' || p[1] == '?' || p[1] == '!') return false;
     fb->cur = p + 1;
     fb->tag_pending = true;
     if (skim || p == start) return read_plain_tag(fb, ev);

@@ -259,6 +259,12 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
 
 using namespace vorex::platform::xml;
 
+#if defined(__clang__)
+#define VOREX_NO_IPA  // clang has no noipa; there only noinline holds
+#else
+#define VOREX_NO_IPA gnu::noipa,
+#endif
+
 namespace {
 
 // Every call that the plain path does not take: the start of the input, the
@@ -267,7 +273,7 @@ namespace {
 // and noipa keeps them so: the tail call from there moves no register. The
 // flags, which no reader uses, are passed as 0, so the plain path may use
 // their register.
-[[gnu::noinline, gnu::noipa]] int32_t match_in_general(fbuf_t *fb, int32_t, int32_t *event, char **name, char **attrs,
+[[VOREX_NO_IPA gnu::noinline]] int32_t match_in_general(fbuf_t *fb, int32_t, int32_t *event, char **name, char **attrs,
                                                        int32_t *control) {
     if (!fb) return 0;
     if (fb->stage == Stage::fresh && !take_input(fb)) return 0;

@@ -38,4 +38,3 @@ int32_t dct_is_mode_present(const dct_t *d) noexcept {
 int32_t dct_is_role_present(const dct_t *d) noexcept {
     return (d->dc_flags & DCT_F_ROLE_MASK) ? 1 : 0;
 }
-

@@ -157,4 +157,3 @@ int32_t ext_pkg_id_from_str(const char *package) noexcept {
     vorex::daemon::map_spelling(name, sizeof name, "EXT_PKG_", package);
     return find_in(vorex_ext_pkg_id_map, kPackageNameKeys, kPackageSlots, name);
 }
-

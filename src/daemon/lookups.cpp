@@ -84,4 +84,3 @@ int32_t dct_daemon_unsupported(const char *name) noexcept {
     }
     return 0;
 }
-

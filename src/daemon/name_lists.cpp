@@ -103,4 +103,3 @@ void daemon_control_print_names(const bitmap_t *sel) noexcept {
     std::printf("%s", sbuf_str(sb));
     sbuf_cleanup(&sb);
 }
-

@@ -112,4 +112,3 @@ uint8_t dct_allow_peer_daemon(const dct_t *d) noexcept {
     }
     return 0;
 }
-

@@ -100,4 +100,3 @@ const char *dct_mgmt_sock_name(const dct_t *d, int32_t selector) noexcept {
 int32_t dct_is_mgmt_sock_name_url(const char *name) noexcept {
     return name && std::strstr(name, "://") ? 1 : 0;
 }
-

@@ -39,4 +39,3 @@ void bitmap_clear(bitmap_t *bm, int32_t bit) {
 int bitmap_is_set(const bitmap_t *bm, int32_t bit) {
     return in_map(bm, bit) && (bm->bytes[bit / CHAR_BIT] & mask_of(bit)) != 0;
 }
-

@@ -84,4 +84,3 @@ int32_t platform_hook_register(const char *name, platform_hook_fn fn) {
 void platform_hook_clear(void) {
     if (g_hooks) g_hooks->clear();
 }
-

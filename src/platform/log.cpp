@@ -49,4 +49,3 @@ void logging(int32_t level, const char *fmt, ...) {
 }
 
 void logging_set_sink(logging_sink_fn sink) { g_sink = sink ? sink : write_to_stderr; }
-

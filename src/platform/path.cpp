@@ -25,4 +25,3 @@ void path_set_kestova_prefix(const char *prefix) {
     std::free(g_prefix);
     g_prefix = copy;
 }
-

@@ -46,11 +46,9 @@ constexpr product_info_t kBuiltinProducts[] = {
 // open-addressed table filled in row order (each row's name, then its
 // description): a probe meets equal texts in that order, so a lookup finds the
 // row that the walk of the table would. Each slot is a row index plus one.
-constexpr uint32_t text_hash(const char *text, size_t *length) {
+constexpr uint32_t text_hash(const char *text) {
     uint32_t h = 2166136261u;  // FNV-1a
-    size_t n = 0;
-    for (; text[n]; ++n) h = (h ^ static_cast<unsigned char>(text[n])) * 16777619u;
-    *length = n;
+    for (; *text; ++text) h = (h ^ static_cast<unsigned char>(*text)) * 16777619u;
     return h;
 }
 
@@ -61,8 +59,7 @@ constexpr auto kBuiltinTexts = [] {
     std::array<uint8_t, kTextSlots> slots{};
     for (size_t i = 0; i < std::size(kBuiltinProducts); ++i) {
         for (const char *text : {kBuiltinProducts[i].name, kBuiltinProducts[i].desc}) {
-            size_t n = 0;
-            size_t at = text_hash(text, &n) % kTextSlots;
+            size_t at = text_hash(text) % kTextSlots;
             while (slots[at]) at = (at + 1) % kTextSlots;
             slots[at] = uint8_t(i + 1);
         }
@@ -112,8 +109,7 @@ uint32_t product_model_or_base_model(void) { return g_model; }
 const product_info_t *product_info_by_name_or_desc(const char *name) {
     if (!name) return nullptr;
     if (!g_custom) {
-        size_t len = 0;
-        for (size_t at = text_hash(name, &len) % kTextSlots; kBuiltinTexts[at]; at = (at + 1) % kTextSlots) {
+        for (size_t at = text_hash(name) % kTextSlots; kBuiltinTexts[at]; at = (at + 1) % kTextSlots) {
             const product_info_t &row = kBuiltinProducts[kBuiltinTexts[at] - 1];
             if (equal(row.name, name) || equal(row.desc, name)) return &row;
         }
@@ -150,4 +146,3 @@ void product_info_set_table(const product_info_t *rows, size_t n) {
 const product_info_t *product_info_at(size_t i) {
     return i < table_size() ? &table_row(i) : nullptr;
 }
-

@@ -102,4 +102,3 @@ void sbuf_cleanup(sbuf_t **h) {
     if (b->heap_block) std::free(b);
     *h = nullptr;
 }
-

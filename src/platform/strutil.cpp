@@ -45,4 +45,3 @@ int snprintf_safe(char *buf, size_t size, const char *fmt, ...) {
     // size - 1 is below wanted, so it fits an int.
     return static_cast<size_t>(wanted) < size ? wanted : static_cast<int>(size - 1);
 }
-

@@ -206,7 +206,8 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
 }
 
 // The shapes nearly every tag has, "<name>", "</name>" and "<name/>"; any
-// other tag is left to read_tag, untouched.
+// other tag is left to read_tag, untouched but for event_at, which read_tag
+// sets alike.
 [[gnu::always_inline]] inline bool read_plain_tag(fbuf *fb, Event &ev) {
     char *p = fb->cur;
     fb->event_at = p - 1;  // its '<'; the general reader sets the same
@@ -232,8 +233,8 @@ bool read_content(fbuf *fb, Event &ev, bool &have_text) {
 // The next event when it is a plain tag or a text without references, line
 // ends to fold or markup other than the tag after it (when skimming, the plain
 // tag after any text): nearly every event.
-// False with the handle untouched otherwise, for next_event. Kept small, so
-// that the common call keeps to few registers.
+// False otherwise, for next_event, with the handle as read_plain_tag leaves
+// it. Kept small, so that the common call keeps to few registers.
 [[gnu::always_inline]] inline bool next_plain_event(fbuf *fb, bool skim, Event &ev) {
     // A tag is pending only while the handle reads.
     if (fb->tag_pending) return read_plain_tag(fb, ev);

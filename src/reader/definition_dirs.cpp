@@ -20,4 +20,3 @@ const char *dct_set_daemon_control_path(const char *dir) noexcept {
     parse_xml_lib_path[2] = g_override;
     return g_override;
 }
-

@@ -3,7 +3,6 @@
 #include "reader/white_space.h"
 #include "vorex/daemon_control.h"
 
-
 char *parse_str_trim(char *text) noexcept {
     if (!text) return nullptr;
     const vorex::reader::WhiteSpace space;

@@ -60,4 +60,3 @@ int32_t parse_flags(const field_map_t *row, elem_frame_t *frame) noexcept {
     if (target) *target |= static_cast<uint32_t>(row->arg);
     return 0;
 }
-

@@ -29,6 +29,8 @@ const std::string kCheck = "@DATA@/tools/check/";
 const std::string kNested = "--root=@DATA@/tools/mistakes/nested";
 const std::string kPlaces = "--root=@DATA@/tools/mistakes/places";
 const std::string kValues = "--root=@DATA@/tools/mistakes/values";
+// A <daemon-table> with an end tag inside the daemon table: read as part of it.
+const std::string kTables = "--root=@DATA@/tools/mistakes/tables";
 // A file cut short, a tag defined twice, a directory and a dangling link named *.dml.
 const std::string kDamaged = "--root=@DATA@/tools/damaged";
 // A change under review: a daemon added before the others (every index
@@ -127,6 +129,8 @@ const Case kCases[] = {
     {"mistakes_values_show_pid", {kValues, "show", "tstnumberd"}},
     {"mistakes_values_perms",    {kValues, "perms"}},
     {"mistakes_values_decode",   {kValues, "perms", "decode", "two words,all,q,r"}},
+    {"mistakes_tables_check",    {kTables, "check"}},
+    {"mistakes_tables_list",     {kTables, "list"}},
     {"tree_without_directories_check", {"--root", "@DATA@/tools", "check"}},
     {"damaged_check",            {kDamaged, "check"}},
     {"damaged_check_json",       {kDamaged, "--json", "check"}},

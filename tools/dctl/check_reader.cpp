@@ -176,8 +176,10 @@ class Walk {
         return true;
     }
 
-    // The daemon loader ends its read at the close of any <daemon-table>, not
-    // only of the one it entered.
+    // The daemon loader ends its read at an empty <daemon-table/> inside the
+    // one it entered: the reader heeds the close row's answer for an empty
+    // element, not for a closing tag, so an inner table with an end tag is read
+    // as part of the outer one.
     void end_daemon_table_early(const Element &e) {
         if (!e.in_daemons || e.tag != kRootTag[0]) return;
         diags_.cut(e.place,
@@ -190,7 +192,6 @@ class Walk {
         Element e = std::move(stack_.back());
         stack_.pop_back();
         sink_.element_close(e, stack_);
-        end_daemon_table_early(e);
         for (int s = 0; s < 2; ++s)
             if (active(s) && stack_.size() + 1 == roots_[s].depth) roots_[s].done = true;
     }

@@ -2,7 +2,8 @@
    from the daemon definition files ("*.dml") of the definition directories.
 
    Tables load lazily inside the first call that needs them and live until the
-   process ends; nothing here takes a lock (see the notes on each family).
+   process ends; loads and reads of definition files take one lock, queries of
+   a loaded table none (see the notes on each family).
    Texts returned from the library belong to it: record and row texts live as
    long as the process, result buffers until the next call of the same function. */
 #ifndef VOREX_DAEMON_CONTROL_H

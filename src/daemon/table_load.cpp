@@ -95,7 +95,7 @@ namespace vorex::daemon {
 
 namespace {
 
-std::atomic<bool> g_loaded{false};  // set once a load has put its whole table in place
+std::atomic<bool> g_loaded{false};  // set once a load has put a whole table with rows in place
 thread_local bool t_loading = false;
 
 // What this load added and nothing else goes, so the table is as before it.

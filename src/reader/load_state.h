@@ -43,7 +43,9 @@ std::recursive_mutex &load_mutex() noexcept;
 // count shows a table already there (another thread loaded it meanwhile, or
 // a caller filled it); loading is the thread's own "this load is mine" flag,
 // so a query that the load itself makes returns at once. loaded is what the
-// fast path reads, with count != 0, before it looks at the table.
+// fast path reads, with count != 0, before it looks at the table: it is true
+// only after a load that left rows, so that a load run again after an empty
+// one is never taken for done while it fills the table.
 template <class Load>
 void load_table(std::atomic<bool> &loaded, bool &loading, const int32_t &count, Load &&load) noexcept {
     if (loading) return;
@@ -56,7 +58,7 @@ void load_table(std::atomic<bool> &loaded, bool &loading, const int32_t &count, 
     loading = true;
     load();
     loading = false;
-    loaded.store(true, std::memory_order_release);
+    loaded.store(count != 0, std::memory_order_release);
 }
 
 }  // namespace vorex::reader

@@ -48,7 +48,7 @@ namespace {
 static_assert(REQUIRE_TABLE_SIZE == REQUIRE_MAX + 1, "the row after the last always stays empty");
 static_assert(REQUIRE_MAX == 64, "one row per bit of a permission mask");
 
-std::atomic<bool> g_loaded{false};  // set once a load has put its whole table in place
+std::atomic<bool> g_loaded{false};  // set once a load has put a whole table with rows in place
 // require_count alone cannot guard a load that finds nothing: the calls made
 // while loading would start it again, without end.
 thread_local bool t_loading = false;

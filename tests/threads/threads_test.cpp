@@ -2,11 +2,14 @@
 // exactly once and every caller sees it whole; readers after the load agree
 // with it. Built once more under ThreadSanitizer (the tsan preset).
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <barrier>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
@@ -95,6 +98,33 @@ TEST(Threads, FirstCallsAtOnceLoadEachTableOnceAndShowItWhole) {
         if (why.empty()) continue;
         if (++wrong <= 5) report += "run " + std::to_string(run) + ": " + why + "\n";
     }
+    EXPECT_EQ(wrong, 0) << report;
+}
+
+// A first load that finds no definitions leaves both tables empty, and the
+// next queries load again. Callers that come at once then must still wait for
+// the whole table: none may take the empty load's end for this one's.
+TEST(Threads, CallersAfterAnEmptyLoadWaitForTheNextWholeLoad) {
+    use_sample_tree();
+    const Counts clean = clean_counts();
+    ASSERT_GT(clean.daemons, 0);
+    char empty[] = "/tmp/vorex-threads-empty.XXXXXX";
+    ASSERT_NE(mkdtemp(empty), nullptr);
+    std::string report;
+    int wrong = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const std::string why = vorex::test::child_reply([&] {
+            path_set_kestova_prefix(empty);
+            daemon_control_init();
+            require_init();
+            if (dct_count != 0 || require_count != 0) return std::string("the empty tree loaded rows; ");
+            use_sample_tree();
+            return first_calls_at_once(clean);
+        }, vorex::test::ChildExit::with_exit);
+        if (why.empty()) continue;
+        if (++wrong <= 5) report += "run " + std::to_string(run) + ": " + why + "\n";
+    }
+    rmdir(empty);
     EXPECT_EQ(wrong, 0) << report;
 }
 

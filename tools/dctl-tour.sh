@@ -38,6 +38,7 @@ dctl [--root PREFIX] [--dir DIR] [--model NUMBER|NAME] [--json] [--quiet] COMMAN
   diff OLD NEW | diff --model A --model B
                                 what differs between two trees, or two products of one tree
   check [PATH...]               validate definition files (default: those of the tree)
+  lsp                           a language server for definition files, on standard input and output
   help [COMMAND]                the commands, or one command's synopsis, options and an example
 ```
 
@@ -47,7 +48,7 @@ such as `/etc/dd`) lie. Run from the build tree, dctl reads the shipped sample t
 `examples/sysroot`; installed, it reads `/`. A missing prefix, or a `--dir` that is
 relative or not there, is a usage error. Every name that dctl takes (a daemon,
 `--model`, a `--state` key, a permission, a command) gets the nearest known one
-when it is unknown. `list`, `show` and `perms` show the tables
+when it is unknown. `list`, `show`, `cat` and `perms` show the tables
 as the library has them, and after them, on standard error, one line for each file
 that the library cuts short or cannot read and each daemon tag defined twice
 (`show` also says which definition the library keeps); `--quiet` leaves these
@@ -219,6 +220,6 @@ With `--json`, the same problems come as a list of objects:
 
 ```
 EOF
-run --json check tests/data/tools/check/pair_bad_noconfigure.dml
+run $R --json check tests/data/tools/check/pair_bad_noconfigure.dml
 echo '```'
 } > tools/dctl.md

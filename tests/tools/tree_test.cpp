@@ -48,6 +48,11 @@ TEST(DctlTree, AFifoIsReportedAndTheOtherFilesAreChecked) {
     EXPECT_NE(r.out.find("later.dml:1:15: error: <daemon-entry> without <name>"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("3 files checked"), std::string::npos) << r.out;
+    // The table commands name the fifo as check does: the library reads it.
+    dctl::test::Run list = dctl::test::run_dctl({"--root", tree.root(), "list"});
+    EXPECT_NE(list.err.find("pipe.dml: a fifo, not a file: the library reads what a writer sends it"),
+              std::string::npos)
+        << list.err;
 }
 
 TEST(DctlTree, AFifoNamedOnTheCommandLineIsNotOpened) {
@@ -72,8 +77,8 @@ TEST(DctlTree, AnUnreadableFileIsNamedAfterTheTables) {
     ASSERT_EQ(chmod(tree.path("usr/lib/dd/base.dml").c_str(), 0), 0);
     dctl::test::Run list = dctl::test::run_dctl({"--root", tree.root(), "list"});
     EXPECT_EQ(list.status, 0);
-    EXPECT_NE(list.err.find("base.dml: the library reads nothing of this file"), std::string::npos)
-        << list.err;
+    EXPECT_NE(list.err.find("base.dml: cannot read: "), std::string::npos) << list.err;
+    EXPECT_NE(list.err.find("; the library reads nothing of it; run dctl check"), std::string::npos) << list.err;
     dctl::test::Run check = dctl::test::run_dctl({"--root", tree.root(), "check"});
     EXPECT_EQ(check.status, 1);
     EXPECT_NE(check.out.find("cannot read"), std::string::npos) << check.out;

@@ -27,7 +27,7 @@ constexpr OptionRow kOptions[] = {
     {"--unsupported", "",                "'list': the daemons refused for the product",           nullptr, &Options::unsupported},
     {"--all",         "",                "'list': the refused daemons too, marked as not loaded", nullptr, &Options::all},
     {"--json",        "",                "print one JSON document instead of text",               nullptr, &Options::json},
-    {"--quiet",       "",                "'list', 'show', 'perms': no lines about a damaged tree", nullptr, &Options::quiet},
+    {"--quiet",       "",                "'list', 'show', 'cat', 'perms': no lines about a damaged tree", nullptr, &Options::quiet},
     {"--help",        "",                "print this help",                                       nullptr, &Options::help},
     {"--version",     "",                "print the version",                                     nullptr, &Options::version},
     // Without help: hidden from --help, for completion scripts only.

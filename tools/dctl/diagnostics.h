@@ -14,9 +14,9 @@ struct Place {
     uint32_t column = 0;  // 1-based, in bytes
 };
 
-std::string place_text(const Place &p);
+std::string place_text(const Place &p);  // "file:line:column", or "file" without a line
 // A path as printed: runs of "/" as one (the same file to the system).
-std::string display_path(std::string_view path);  // "file:line:column", or "file" without a line
+std::string display_path(std::string_view path);
 
 enum class Severity { kError, kWarning, kNote };
 
@@ -24,7 +24,7 @@ enum class Severity { kError, kWarning, kNote };
 enum class Damage {
     kNone,
     kCut,         // the library stops reading the file here
-    kUnreadable,  // the library reads nothing of the file
+    kUnreadable,  // not a file that check can read; the message says what the library does with it
     kClash,       // a daemon tag defined again; subject is the tag, related the kept one
 };
 

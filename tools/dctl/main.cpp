@@ -39,7 +39,7 @@ constexpr Command kCommands[] = {
      "--model --json", "dctl --model vx960 products"},
     {"diff",     cmd_diff,     "[OLD NEW]",
      "what differs between two trees, or with two --model between two products; exit 1 when they differ",
-     "--model --dir --json", "dctl diff --model vx480 --model vx960"},
+     "--root --model --dir --json", "dctl diff --model vx480 --model vx960"},
     {"check",    cmd_check,    "[PATH...]",
      "validate definition files (default: those of the tree)",
      "--root --dir --model --json", "dctl check usr/lib/dd/acme.dml"},

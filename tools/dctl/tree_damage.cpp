@@ -64,7 +64,7 @@ std::vector<std::string> tree_damage(const Context &ctx, const TreeReading &tree
                 lines.push_back(place_text(d.place) + ": the library stops reading this file here");
                 break;
             case Damage::kUnreadable:
-                lines.push_back(place_text(d.place) + ": the library reads nothing of this file");
+                lines.push_back(place_text(d.place) + ": " + d.message);
                 break;
             case Damage::kClash:
                 lines.push_back(place_text(d.place) + ": daemon tag " + quoted(d.subject) +

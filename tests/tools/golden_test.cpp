@@ -78,6 +78,8 @@ const Case kCases[] = {
     {"diff_models",              {kTree, "diff", "--model", "vx480", "--model", "vx960"}},
     {"diff_models_json",         {kTree, "--json", "diff", "--model", "vx480", "--model=11"}},
     {"diff_same",                {"diff", kBefore, kBefore + "/"}},
+    // A field that one side's record has and the other's lacks.
+    {"diff_field_on_one_side",   {"diff", "@DATA@/tools/diff/checked", "@DATA@/tools/diff/unchecked"}},
     {"diff_tree_missing",        {"diff", kBefore, "@DATA@/tools/diff/nowhere"}},
     {"usage_diff_one_model",     {kTree, "diff", "--model", "vx480"}},
     {"help_show",                {"help", "show"}},

@@ -176,7 +176,7 @@ void load(Side &side) {
     }
 }
 
-// The same fields as the context of the other commands, one line in text.
+// The root, model and product of the other commands' context, one line in text.
 void side_block(Report &out, const char *name, const Side &side) {
     Block &b = out.fields(name);
     b.text_heading = false;
@@ -242,11 +242,21 @@ int cmd_diff(Context &ctx, Args args, Report &out) {
             row("removed", key, Value::null(), Value::null(), Value::null());
             continue;
         }
+        // Fields by name: a record may carry a field that the other lacks
+        // (a commit-check socket only beside a commit check).
         const auto &other = b.records[it->second].second;
-        for (size_t i = 0; i < fields.size() && i < other.size(); ++i)
-            if (fields[i].second != other[i].second)
-                row("changed", key, Value::str(fields[i].first), Value::str(fields[i].second),
-                    Value::str(other[i].second));
+        auto value_in = [](const auto &list, const std::string &name) -> const std::string * {
+            for (const auto &[n, v] : list)
+                if (n == name) return &v;
+            return nullptr;
+        };
+        for (const auto &[name, value] : fields) {
+            const std::string *vb = value_in(other, name);
+            if (!vb || *vb != value)
+                row("changed", key, Value::str(name), Value::str(value), vb ? Value::str(*vb) : Value::null());
+        }
+        for (const auto &[name, value] : other)
+            if (!value_in(fields, name)) row("changed", key, Value::str(name), Value::null(), Value::str(value));
     }
     for (const auto &[key, fields] : b.records)
         if (!in_a.contains(key)) row("added", key, Value::null(), Value::null(), Value::null());

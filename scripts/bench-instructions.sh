@@ -24,9 +24,9 @@ mkdir -p "$out"
 # that does the load (load_tables or expat_files, inlined into it) and stops
 # at its return.
 count() {
-  local mode=$1 function=$2
+  local mode=$1
   LD_BIND_NOW=1 valgrind --tool=callgrind --callgrind-out-file="$out/$mode.callgrind" \
-    --collect-atstart=no --toggle-collect="$function" \
+    --collect-atstart=no --toggle-collect='*run_cold_load_child*' \
     "$bench" --corpus="$corpus" --cold-load="$mode" --report-fd=3 3>/dev/null 2>"$out/$mode.log" ||
     { echo "callgrind run of $mode failed, see $out/$mode.log" >&2; exit 1; }
   callgrind_annotate --inclusive=no --auto=no --threshold=100 "$out/$mode.callgrind" >"$out/$mode.annotate.txt" 2>/dev/null
@@ -43,8 +43,8 @@ count() {
   # The totals line of the profile: "totals: <instructions>".
   awk '/^(totals|summary):/ { print $2; exit }' "$out/$mode.callgrind"
 }
-ours=$(count ours '*run_cold_load_child*')
-expat=$(count expat '*run_cold_load_child*')
+ours=$(count ours)
+expat=$(count expat)
 files=$(ls "$corpus"/*/lib/dd/*.dml | wc -l)
 
 printf '%-46s %12s %12s %s\n' "instructions (callgrind)" "ours" "expat" "ours/expat"

@@ -90,5 +90,6 @@ lsp=$build/bench/bench_dctl_lsp
 if [ -x "$lsp" ]; then
   ms=$("$lsp" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null |
        awk '/"name": "lsp\/diagnostics_100KB_median"/ { m = 1 } m && /"real_time"/ { gsub(/[ ,]/, ""); split($0, v, ":"); print v[2]; exit }')
-  printf "%-44s %12.2f %-5s %-22s %s\n" "dctl lsp diagnostics after a change, 100 KB" "${ms:-0}" "ms" "target 20" "-"
+  [ -n "$ms" ] || { echo "benchmark output lacks: lsp/diagnostics_100KB_median" >&2; exit 1; }
+  printf "%-44s %12.2f %-5s %-22s %s\n" "dctl lsp diagnostics after a change, 100 KB" "$ms" "ms" "target 20" "-"
 fi

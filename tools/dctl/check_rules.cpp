@@ -71,11 +71,6 @@ const std::vector<DaemonDefinition> &Checker::daemon_definitions() const {
     return rules_->daemons().all_definitions();
 }
 
-std::vector<std::pair<Place, std::string>> Checker::definitions(std::string_view tag,
-                                                                uint32_t model) const {
-    return rules_->daemons().definitions(tag, model);
-}
-
 void Checker::check_text(const std::string &name, std::string_view text) {
     check([&] { return walk_definition_text(name, text, *rules_, diags_); }, name,
           off_t(text.size()));

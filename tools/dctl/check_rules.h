@@ -36,11 +36,6 @@ class Checker {
     void report_path(const std::string &path, const std::string &why, bool note);
     void report_empty_tree(const std::string &root);
 
-    // The definitions of a daemon tag that the product admits, in load order,
-    // with their reserved constants.
-    std::vector<std::pair<Place, std::string>> definitions(std::string_view tag,
-                                                           uint32_t model) const;
-
     // Every daemon-entry with a tag, admitted or not, in load order.
     const std::vector<DaemonDefinition> &daemon_definitions() const;
 

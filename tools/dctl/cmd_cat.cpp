@@ -59,12 +59,13 @@ std::string entry_text(const Place &at) {
 }
 
 std::string entry_lines(const Block &b) {
+    // Only the kept entry is listed when there is one; otherwise every
+    // definition, none loaded.
     std::string out;
-    const bool any_kept = std::ranges::any_of(b.rows, [](const Row &r) { return r[3].flag; });
     for (const Row &r : b.rows) {
         if (!out.empty()) out += "\n";
         out += "# " + r[0].text + ":" + std::to_string(r[1].number);
-        out += r[3].flag ? "\n" : any_kept ? " (not kept)\n" : " (not loaded)\n";
+        out += r[3].flag ? "\n" : " (not loaded)\n";
         for (const std::string &d : r[5].items) out += "# " + text_escape(d) + "\n";
         out += r[4].text;
         if (!r[4].text.empty() && r[4].text.back() != '\n') out += "\n";

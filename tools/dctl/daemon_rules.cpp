@@ -419,15 +419,6 @@ void DaemonRules::close_entry(const Entry &d) {
     admitted_.push_back(std::move(n));
 }
 
-std::vector<std::pair<Place, std::string>> DaemonRules::definitions(std::string_view tag,
-                                                                    uint32_t model) const {
-    std::vector<std::pair<Place, std::string>> out;
-    for (const Daemon &n : admitted_)
-        if (n.tag.value == tag && model < kProductIds && n.products.test(model))
-            out.emplace_back(n.tag.place, n.constant ? n.constant->value : std::string());
-    return out;
-}
-
 void DaemonRules::check_reserved(const Named &constant) {
     if (!ask_library_) return;
     ReservedAnswer r = reserved_constant(constant.value);

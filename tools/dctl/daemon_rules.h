@@ -49,10 +49,6 @@ class DaemonRules {
     void element_open(const Element &e, const std::vector<Element> &stack);
     void element_close(const Element &e, const std::vector<Element> &stack);
 
-    // Where each daemon of this tag is defined that the product admits, in load order,
-    // with its reserved constant (empty when none).
-    std::vector<std::pair<Place, std::string>> definitions(std::string_view tag,
-                                                           uint32_t model) const;
     // Every entry with a tag, admitted or not, in load order.
     const std::vector<DaemonDefinition> &all_definitions() const { return defined_; }
 

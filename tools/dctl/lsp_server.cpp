@@ -391,11 +391,15 @@ struct LspServer::Impl {
 
     void publish(const Document &doc) {
         Analysis a = analyse(doc);
+        const std::vector<Diagnostic> &all = a.checker->diagnostics().list();
+        // Each diagnostic's file resolved once, not once per open document.
+        std::vector<std::string> files;
+        files.reserve(all.size());
+        for (const Diagnostic &d : all) files.push_back(canonical(d.place.file));
         for (const Document *open : a.covered) {
             json list = json::array();
-            for (const Diagnostic &d : a.checker->diagnostics().list())
-                if (canonical(d.place.file) == open->canonical)
-                    list.push_back(diagnostic(d, open->text));
+            for (size_t i = 0; i < all.size(); ++i)
+                if (files[i] == open->canonical) list.push_back(diagnostic(all[i], open->text));
             message({{"jsonrpc", "2.0"},
                      {"method", "textDocument/publishDiagnostics"},
                      {"params", {{"uri", open->uri}, {"diagnostics", list}}}});

@@ -36,24 +36,7 @@ const MaskGlobal kBoundMasks[] = {
 #undef VOREX_REQ_SINGLE
 #undef VOREX_REQ_PAIR
 };
-struct RowFlag { std::string_view name; uint32_t bit; };
-constexpr RowFlag kRowFlags[] = {
-    {"view",      REQ_FLAG_VIEW},
-    {"configure", REQ_FLAG_CONFIGURE},
-    {"ui-hidden", REQ_FLAG_UI_HIDDEN},
-};
 // clang-format on
-
-}  // namespace
-
-std::vector<std::string> row_flag_words(uint32_t flags) {
-    std::vector<std::string> w;
-    for (const RowFlag &f : kRowFlags)
-        if (flags & f.bit) w.emplace_back(f.name);
-    return w;
-}
-
-namespace {
 
 uint64_t parse_mask(const std::string &text) {
     bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');

@@ -47,6 +47,26 @@ std::vector<std::string> product_words(const uint8_t *bitmap) {
     return words;
 }
 
+namespace {
+
+// clang-format off
+struct RowFlag { std::string_view name; uint32_t bit; };
+constexpr RowFlag kRowFlags[] = {
+    {"view",      REQ_FLAG_VIEW},
+    {"configure", REQ_FLAG_CONFIGURE},
+    {"ui-hidden", REQ_FLAG_UI_HIDDEN},
+};
+// clang-format on
+
+}  // namespace
+
+std::vector<std::string> row_flag_words(uint32_t flags) {
+    std::vector<std::string> w;
+    for (const RowFlag &f : kRowFlags)
+        if (flags & f.bit) w.emplace_back(f.name);
+    return w;
+}
+
 std::string visibility_word(int32_t value) {
     switch (value) {
         case 1:

@@ -322,12 +322,12 @@ DaemonRules::ProductSet DaemonRules::product_list(const std::string &text, const
         size_t cut = rest.find_first_of(" ,");
         std::string token = trimmed(rest.substr(0, cut));
         if (!token.empty()) {
-            const bool known = product_info_by_name_or_desc(token.c_str()) != nullptr;
+            const product_info_t *p = product_info_by_name_or_desc(token.c_str());
             if (named) {
                 named->named.push_back(token);
-                if (!known) named->unknown.push_back(token);
+                if (!p) named->unknown.push_back(token);
             }
-            if (const product_info_t *p = product_info_by_name_or_desc(token.c_str())) {
+            if (p) {
                 if (p->id < kProductIds) set.set(p->id);
             } else {
                 diags_.warning(at, "unknown product " + quoted(token) + ": the library skips it" +
@@ -387,10 +387,11 @@ void DaemonRules::close_entry(const Entry &d) {
     def.names_products = d.has_products;
     def.products_named = d.named;
     def.products_unknown = d.unknown;
-    if (d.has_products)
-        def.products = d.products;
-    else
-        for (size_t id = 0; id < vorex::daemon::kDefaultProductIds; ++id) def.products.set(id);
+    // An entry that names no product runs on the default ones.
+    ProductSet products = d.has_products ? d.products : ProductSet{};
+    if (!d.has_products)
+        for (size_t id = 0; id < vorex::daemon::kDefaultProductIds; ++id) products.set(id);
+    def.products = products;
     for (size_t i = 0; i < 2; ++i)
         if (defaults_[i]) def.defaults.emplace_back(std::string(kDefaults[i]), *defaults_[i]);
     def.groups = d.groups;
@@ -405,11 +406,7 @@ void DaemonRules::close_entry(const Entry &d) {
     n.alias = d.alias ? *d.alias : Named{derived_alias(d.tag->value), d.place};
     n.alias_derived = !d.alias;
     n.constant = d.constant;
-    if (d.has_products) {
-        n.products = d.products;
-    } else {
-        for (size_t id = 0; id < vorex::daemon::kDefaultProductIds; ++id) n.products.set(id);
-    }
+    n.products = products;
     n.ext_id = d.ext_id ? vorex::daemon::ext_id_of_text(d.ext_id->value.c_str())
                         : vorex::daemon::derived_ext_id(n.tag.value.c_str());
     n.ext_id_place = d.ext_id ? d.ext_id->place : d.place;

@@ -133,8 +133,8 @@ int decode(const std::string &text, Report &out) {
             if (e->name) names.emplace_back(e->name);
             if (e->alias) names.emplace_back(e->alias);
         }
+    const std::vector<std::string_view> views(names.begin(), names.end());
     for (const std::string &m : missing) {
-        std::vector<std::string_view> views(names.begin(), names.end());
         std::string near = nearest_name(m, views);
         if (!near.empty()) hints.push_back(m + "=" + near);
     }

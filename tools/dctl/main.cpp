@@ -169,7 +169,7 @@ int finish_output(int status) {
     errno = 0;
     if (std::fclose(stdout) != 0 && error == 0) error = errno ? errno : EIO;
     if (error == 0 || error == EPIPE) return status;
-    std::fprintf(stderr, "dctl: cannot write the output: %s\n", std::strerror(error ? error : EIO));
+    std::fprintf(stderr, "dctl: cannot write the output: %s\n", std::strerror(error));
     return kExitFound;
 }
 

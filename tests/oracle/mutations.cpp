@@ -219,6 +219,14 @@ void move_out_of_entry(Maker &m) {
     });
 }
 
+void move_out_of_group(Maker &m) {
+    each_node(m, [&](int i, const Node &n) {
+        int group = m.doc.enclosing(i, "init-passthru");
+        if (group < 0 || n.parent != group) return;
+        m.moved(n, m.doc.nodes[size_t(group)].close_end, m.where(n) + " moved after its group");
+    });
+}
+
 void move_to_other_section(Maker &m) {
     each_node(m, [&](int i, const Node &n) {
         int section = m.section_of(i);
@@ -331,6 +339,22 @@ void separator_in(Maker &m, const std::set<std::string> &tags) {
     });
 }
 
+// The library splits product lists at blanks and commas only.
+void separator_swap_in_products(Maker &m) {
+    each_node(m, [&](int, const Node &n) {
+        if (!kProductTags.count(n.tag)) return;
+        auto [at, len] = m.trimmed(n);
+        std::string_view t = std::string_view(m.doc.text).substr(at, len);
+        size_t sep = t.find_first_of(" ,");
+        if (sep == std::string_view::npos) return;
+        size_t end = t.find_first_not_of(" ,", sep);
+        for (std::string_view with : {"\t", "\n"})
+            m.edited(m.where(n) + " \"" + std::string(t.substr(sep, end - sep)) + "\" in \"" + std::string(t) +
+                         "\" made a " + (with == "\t" ? "tab" : "line end"),
+                     {{at + sep, end - sep, std::string(with)}});
+    });
+}
+
 void separator_in_name(Maker &m) { separator_in(m, kNameTags); }
 void separator_in_products(Maker &m) { separator_in(m, kProductTags); }
 
@@ -419,6 +443,7 @@ const std::vector<MutationKind> &mutation_kinds() {
         {"wrap-fields",              run<wrap_fields>},
         {"nest-entry",               run<nest_entry>},
         {"move-out-of-entry",        run<move_out_of_entry>},
+        {"move-out-of-group",        run<move_out_of_group>},
         {"move-to-other-section",    run<move_to_other_section>},
         {"move-after-table",         run<move_after_table>},
         {"attribute-typo",           run<attribute_typo>},
@@ -429,6 +454,7 @@ const std::vector<MutationKind> &mutation_kinds() {
         {"number-junk",              run<number_junk>},
         {"separator-in-name",        run<separator_in_name>},
         {"separator-in-products",    run<separator_in_products>},
+        {"separator-swap-in-products", run<separator_swap_in_products>},
         {"define-again",             run<define_again>},
         {"file-suffix",              run<file_suffix>},
         {"file-case",                run<file_case>},
@@ -442,25 +468,66 @@ const std::vector<MutationKind> &mutation_kinds() {
 
 Mutant unmutated(const Base &base) { return {"none", base.name + " as it is", base.tree, "", {}, false}; }
 
-bool remove_at(Tree &tree, const std::string &file, uint32_t line, uint32_t column, std::string_view word) {
-    auto it = tree.find(file);
-    if (it == tree.end() || it->second.kind != FileKind::kText) return false;
-    Doc doc = parse_dml(it->second.text);
-    for (const Node &n : doc.nodes) {
-        size_t line_start = doc.text.rfind('\n', n.open_begin);
+namespace {
+
+// The element whose opening tag starts at line:column, or -1.
+int node_at(const Doc &doc, uint32_t line, uint32_t column) {
+    for (size_t i = 0; i < doc.nodes.size(); ++i) {
+        size_t b = doc.nodes[i].open_begin;
+        size_t line_start = doc.text.rfind('\n', b);
         line_start = line_start == std::string::npos ? 0 : line_start + 1;
-        if (doc.line_at(n.open_begin) != line || n.open_begin - line_start + 1 != column) continue;
-        if (word.empty()) {
-            it->second.text = splice(doc.text, {{n.open_begin, n.close_end - n.open_begin, ""}});
-            return true;
-        }
-        std::string_view attrs = std::string_view(doc.text).substr(n.attr_begin, n.attr_end - n.attr_begin);
-        size_t at = attrs.find(word);
-        if (at == std::string_view::npos) return false;
-        it->second.text = splice(doc.text, {{n.attr_begin + at, word.size(), ""}});
+        if (doc.line_at(b) == line && b - line_start + 1 == column) return int(i);
+    }
+    return -1;
+}
+
+TreeFile *text_file(Tree &tree, const std::string &file) {
+    auto it = tree.find(file);
+    return it == tree.end() || it->second.kind != FileKind::kText ? nullptr : &it->second;
+}
+
+}  // namespace
+
+bool remove_at(Tree &tree, const std::string &file, uint32_t line, uint32_t column, std::string_view word) {
+    TreeFile *f = text_file(tree, file);
+    if (!f) return false;
+    Doc doc = parse_dml(f->text);
+    int i = node_at(doc, line, column);
+    if (i < 0) return false;
+    const Node &n = doc.nodes[size_t(i)];
+    if (word.empty()) {
+        f->text = splice(doc.text, {{n.open_begin, n.close_end - n.open_begin, ""}});
         return true;
     }
-    return false;
+    std::string_view attrs = std::string_view(doc.text).substr(n.attr_begin, n.attr_end - n.attr_begin);
+    size_t at = attrs.find(word);
+    if (at == std::string_view::npos) return false;
+    f->text = splice(doc.text, {{n.attr_begin + at, word.size(), ""}});
+    return true;
+}
+
+bool unwrap_at(Tree &tree, const std::string &file, uint32_t line, uint32_t column) {
+    TreeFile *f = text_file(tree, file);
+    if (!f) return false;
+    Doc doc = parse_dml(f->text);
+    int i = node_at(doc, line, column);
+    if (i < 0) return false;
+    const Node &n = doc.nodes[size_t(i)];
+    f->text = splice(doc.text, {{n.open_begin, n.open_end - n.open_begin, ""}, {n.close_begin, n.close_end - n.close_begin, ""}});
+    return true;
+}
+
+bool move_into(Tree &tree, const std::string &file, uint32_t line, uint32_t column, uint32_t to_line,
+               uint32_t to_column) {
+    TreeFile *f = text_file(tree, file);
+    if (!f) return false;
+    Doc doc = parse_dml(f->text);
+    int i = node_at(doc, line, column), to = node_at(doc, to_line, to_column);
+    if (i < 0 || to < 0 || doc.nodes[size_t(to)].empty_tag) return false;
+    const Node &n = doc.nodes[size_t(i)];
+    f->text = splice(doc.text, {{n.open_begin, n.close_end - n.open_begin, ""},
+                                {doc.nodes[size_t(to)].close_begin, 0, std::string(span(doc, n))}});
+    return true;
 }
 
 }  // namespace vorex::oracle

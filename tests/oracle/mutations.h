@@ -56,5 +56,10 @@ Mutant unmutated(const Base &base);
 // when no element starts there.
 bool remove_at(Tree &tree, const std::string &file, uint32_t line, uint32_t column,
                std::string_view word);
+// Puts what the element at line:column holds in its place.
+bool unwrap_at(Tree &tree, const std::string &file, uint32_t line, uint32_t column);
+// Moves the element at line:column to the end of the one at to_line:to_column.
+bool move_into(Tree &tree, const std::string &file, uint32_t line, uint32_t column, uint32_t to_line,
+               uint32_t to_column);
 
 }  // namespace vorex::oracle

@@ -7,7 +7,9 @@
 //   (c) the language server publishes for a document what check says of that file;
 //   (d) check FILE says of the file what a check of the whole tree says of it;
 //   (e) a file that the library does not read is named by check, in the tree and alone;
-//   (f) a mistake of a kind that is never meant is named at its site, even where the tables hide it.
+//   (f) a mistake of a kind that is never meant is named at its site, even where the tables hide it;
+//   (g) where check says the library reads a thing as if it stood elsewhere, moving it there leaves
+//       the tables as they are.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,6 +64,7 @@ constexpr NeverMeant kNeverMeant[] = {
     {"attribute-case",        "the words are compared with their case"},
     {"separator-in-name",     "name lists cut a name at a blank, a tab or a comma"},
     {"separator-in-products", "a product list cut in a name names other products, or none"},
+    {"separator-swap-in-products", "a tab or line end does not part two products: the library reads one name"},
 };
 
 // Findings of dctl as it stands, each with why; a finding that no row names fails the test.
@@ -86,6 +89,7 @@ const std::vector<Expected> kExpectedFailures = {
     {"f", "presence-text",         "a presence flag's text is not looked at, by the library or by check"},
     {"f", "presence-value",        "a presence flag's value is not looked at, by the library or by check"},
     {"f", "separator-in-name",     "a tab, blank or comma in a daemon tag or ui-name is not reported"},
+    {"g", "move-out-of-group",     "the group named is the last one written, not the last one the library keeps for the product"},
 };
 // clang-format on
 
@@ -104,6 +108,23 @@ std::string attribute_word(std::string_view message) {
     if (at == std::string_view::npos) return "";
     at += lead.size();
     return std::string(message.substr(at, message.find('"', at) - at));
+}
+
+// "... (opened at FILE:LINE:COLUMN)" in a message: the place, its file below root.
+bool opened_at(std::string_view message, const std::string &root, std::string &file, uint32_t &line,
+               uint32_t &column) {
+    constexpr std::string_view lead = "(opened at ";
+    size_t at = message.find(lead);
+    if (at == std::string_view::npos) return false;
+    std::string_view place = message.substr(at + lead.size());
+    place = place.substr(0, place.find(')'));
+    size_t c = place.rfind(':'), l = place.rfind(':', c - 1);
+    if (c == std::string_view::npos || l == std::string_view::npos) return false;
+    file = std::string(place.substr(0, l));
+    if (file.starts_with(root + "/")) file = file.substr(root.size() + 1);
+    line = uint32_t(std::stoul(std::string(place.substr(l + 1, c - l - 1))));
+    column = uint32_t(std::stoul(std::string(place.substr(c + 1))));
+    return true;
 }
 
 struct Finding {
@@ -197,6 +218,32 @@ class Worker {
             write_tree(root_, reduced, false);
             if (library_tables(root_) != tables) finding("b", "taking it out changes the tables: " + p.text());
             reduced_ = true;
+        }
+
+        for (const Problem &p : whole.problems) {
+            if (m.kind != "none" && std::find(base.problems.begin(), base.problems.end(), p) != base.problems.end())
+                continue;
+            Tree moved = m.tree;
+            std::string group_file;
+            uint32_t line = 0, column = 0;
+            if (p.message.find("the library reads what it holds into the") != std::string::npos &&
+                (p.message.starts_with("unknown element") || p.message.starts_with("<require-entry> inside"))) {
+                if (!unwrap_at(moved, p.file, p.line, p.column)) {
+                    finding("g", "nothing to unwrap at " + p.text());
+                    continue;
+                }
+            } else if (p.message.find("the last group before it") != std::string::npos &&
+                       opened_at(p.message, root_, group_file, line, column)) {
+                if (group_file != p.file || !move_into(moved, p.file, p.line, p.column, line, column)) {
+                    finding("g", "no group to move it into: " + p.text());
+                    continue;
+                }
+            } else {
+                continue;
+            }
+            write_tree(root_, moved, false);
+            reduced_ = true;
+            if (library_tables(root_) != tables) finding("g", "moving it there changes the tables: " + p.text());
         }
 
         std::vector<std::string> files;

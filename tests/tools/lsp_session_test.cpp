@@ -227,4 +227,71 @@ TEST_F(LspSession, HostileFramingAndEnd) {
     }
 }
 
+// One session: open the document, then shut down; every message out.
+Session open_one(const std::string &uri, const std::string &text, const json &more = nullptr) {
+    std::string in = framed(request(1, "initialize", json::object()));
+    in += framed(notification("initialized", json::object()));
+    in += framed(notification("textDocument/didOpen",
+                              {{"textDocument", {{"uri", uri}, {"languageId", "dml"}, {"version", 1}, {"text", text}}}}));
+    if (!more.is_null()) in += framed(more);
+    in += framed(request(9, "shutdown", nullptr));
+    in += framed(notification("exit", nullptr));
+    return run_lsp(in);
+}
+
+const json *published(const Session &s, const std::string &uri) {
+    for (const json &m : s.out)
+        if (m.value("method", "") == "textDocument/publishDiagnostics" && m["params"]["uri"] == uri) return &m;
+    return nullptr;
+}
+
+TEST_F(LspSession, PositionsCountTheUtf16UnitsOfCharactersOfEveryLength) {
+    // clang-format off
+    struct Case { const char *what, *text; int units; };
+    const Case kCases[] = {
+        {"1 byte",  "a",            1},
+        {"2 bytes", "\xc3\xbc",     1},
+        {"3 bytes", "\xe2\x82\xac", 1},
+        {"4 bytes", "\xf0\x9f\x98\x80", 2},
+        {"all four", "a\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80", 5},
+    };
+    // clang-format on
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.what);
+        // "    <!-- X -->" before a <name> that clashes with a.dml's: 9 units and the text's own.
+        const std::string text = "<daemon-table>\n  <daemon-entry>\n    <!-- " + std::string(c.text) +
+                                 " --><name>rtmd</name>\n  </daemon-entry>\n</daemon-table>\n";
+        const int start = 4 + 5 + c.units + 4;
+        Session s = open_one(b_uri, text, request(2, "textDocument/hover", at(2, start + 2)));
+        const json *p = published(s, b_uri);
+        ASSERT_NE(p, nullptr);
+        json clash;
+        for (const json &d : (*p)["params"]["diagnostics"])
+            if (d["message"].get<std::string>().starts_with("daemon tag \"rtmd\" is already defined")) clash = d;
+        EXPECT_EQ(clash["range"], range(2, start, 2, start + 6)) << (*p).dump();
+        // A position the client sends is read in the same units: inside <name>, hover tells of it.
+        std::string hover;
+        for (const json &m : s.out)
+            if (m.contains("id") && m["id"] == 2) hover = m.dump();
+        EXPECT_NE(hover.find("the daemon's tag"), std::string::npos) << hover;
+    }
+}
+
+TEST_F(LspSession, UrisWithEscapesInEitherCaseNameTheSameFile) {
+    const fs::path dir = root / "opt/lib/dd";  // read after usr/lib/dd: the clash is reported here
+    const std::string name = "b \xc3\xa9.dml";   // a blank and an e with an acute accent
+    write_file(dir / name, broken);
+    for (const char *escaped : {"b%20%C3%A9.dml", "b%20%c3%a9.dml"}) {
+        SCOPED_TRACE(escaped);
+        const std::string uri = "file://" + dir.string() + "/" + escaped;
+        Session s = open_one(uri, broken);
+        const json *p = published(s, uri);
+        ASSERT_NE(p, nullptr) << "published under the URI the client gave";
+        // Found in its tree: the clash with the first rtmd is reported, and points at its file.
+        std::string all = (*p)["params"]["diagnostics"].dump();
+        EXPECT_NE(all.find("daemon tag \\\"rtmd\\\" is already defined at"), std::string::npos) << all;
+        EXPECT_NE(all.find("\"uri\":\"file://" + (root / "usr/lib/dd/").string()), std::string::npos) << all;
+    }
+}
+
 }  // namespace

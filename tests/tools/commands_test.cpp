@@ -1,0 +1,109 @@
+// The table commands over tables of cases: both directions of every diff
+// pair, each reason that show gives for a daemon it does not find loaded.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "dctl_run.h"
+#include "support/test_support.h"
+
+namespace {
+
+using json = nlohmann::json;
+using DctlRun = dctl::test::Run;
+using dctl::test::run_dctl;
+
+json json_of(const DctlRun &r) {
+    json j = json::parse(r.out, nullptr, false);
+    EXPECT_FALSE(j.is_discarded()) << r.out << r.err;
+    return j;
+}
+
+// A change as the other direction must show it: added and removed trade places, so do a and b.
+json mirrored(json change) {
+    std::string c = change["change"];
+    change["change"] = c == "added" ? "removed" : c == "removed" ? "added" : c;
+    std::swap(change["a"], change["b"]);
+    return change;
+}
+
+struct DiffPair {
+    const char *name;
+    std::vector<std::string> a, b;  // the words that name each side
+};
+
+// clang-format off
+const DiffPair kDiffPairs[] = {
+    {"trees",          {"@DATA@/tools/diff/before"},   {"@DATA@/tools/diff/after"}},
+    {"field_one_side", {"@DATA@/tools/diff/checked"},  {"@DATA@/tools/diff/unchecked"}},
+    {"models",         {"--model", "vx480"},           {"--model", "vx960"}},
+    {"nested",         {"@DATA@/tools/mistakes/nested"}, {"@DATA@/tools/mistakes/places"}},
+    {"values",         {"@DATA@/tools/mistakes/values"}, {"@DATA@/tools/tree"}},
+};
+// clang-format on
+
+std::vector<std::string> diff_args(const std::vector<std::string> &a, const std::vector<std::string> &b) {
+    std::vector<std::string> args = {"--root=@DATA@/tools/tree", "--json", "diff"};
+    if (a[0] == "--model") {
+        args.insert(args.end(), a.begin(), a.end());
+        args.insert(args.end(), b.begin(), b.end());
+    } else {
+        args.push_back(a[0]);
+        args.push_back(b[0]);
+    }
+    return args;
+}
+
+TEST(DctlDiff, EveryPairReadsTheSameBothWays) {
+    for (const DiffPair &p : kDiffPairs) {
+        SCOPED_TRACE(p.name);
+        DctlRun forth = run_dctl(diff_args(p.a, p.b)), back = run_dctl(diff_args(p.b, p.a));
+        EXPECT_EQ(forth.status, back.status) << forth.err << back.err;
+        EXPECT_EQ(forth.status, 1) << "every pair differs";
+        json there = json_of(forth)["changes"], here = json_of(back)["changes"];
+        std::vector<std::string> one, other;
+        for (const json &c : there) one.push_back(mirrored(c).dump());
+        for (const json &c : here) other.push_back(c.dump());
+        std::sort(one.begin(), one.end());
+        std::sort(other.begin(), other.end());
+        EXPECT_EQ(one, other);
+        EXPECT_FALSE(one.empty());
+    }
+}
+
+std::string many_daemons(int n) {
+    std::string file = "<daemon-table>\n";
+    for (int i = 0; i < n; ++i) file += "<daemon-entry><name>tst" + std::to_string(i) + "d</name></daemon-entry>\n";
+    return file + "</daemon-table>\n";
+}
+
+TEST(DctlShowCat, EachReasonWhyADaemonIsNotLoaded) {
+    // clang-format off
+    struct Case { const char *reason; std::string file; const char *tag, *remedy; };
+    const Case kCases[] = {
+        {"its definition names only other products",
+         "<daemon-table><daemon-entry><name>tstotherd</name><product>vx960</product></daemon-entry></daemon-table>\n",
+         "tstotherd", "add vx480 to its <product>, or run with --model vx960"},
+        {"its definition names no product that the product service knows",
+         "<daemon-table><daemon-entry><name>tstnowhered</name><product>vx9999</product></daemon-entry></daemon-table>\n",
+         "tstnowhered", "name vx480 (or another known product) in its <product>"},
+        {"a definition admits vx480, but the library did not keep it",
+         many_daemons(256), "tst255d", "run dctl check: the file may be cut before it, or the table full"},
+    };
+    // clang-format on
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.reason);
+        vorex::test::TempTree tree;
+        tree.write("usr/lib/dd/base.dml", c.file);
+        DctlRun show = run_dctl({"--root", tree.root(), "--json", "show", c.tag});
+        EXPECT_EQ(show.status, 1);
+        json why = json_of(show)["not_loaded"];
+        EXPECT_EQ(why["reason"], c.reason) << show.out;
+        EXPECT_EQ(why["remedy"], c.remedy) << show.out;
+    }
+}
+
+}  // namespace

@@ -44,6 +44,7 @@ constexpr BaseDir kBases[] = {
     {"mistakes/places",  VOREX_TEST_DATA_DIR "/tools/mistakes/places"},
     {"mistakes/tables",  VOREX_TEST_DATA_DIR "/tools/mistakes/tables"},
     {"mistakes/values",  VOREX_TEST_DATA_DIR "/tools/mistakes/values"},
+    {"mistakes/words",   VOREX_TEST_DATA_DIR "/tools/mistakes/words"},
 };
 
 // Kinds exempt from (a) when check says nothing new of the mutant: edits of a
@@ -67,7 +68,8 @@ constexpr NeverMeant kNeverMeant[] = {
     {"separator-swap-in-products", "a tab or line end does not part two products: the library reads one name"},
 };
 
-// Findings of dctl as it stands, each with why; a finding that no row names fails the test.
+// Findings of dctl as it stands, each with why; a finding that no row names
+// fails the test. Kind "*": every kind, for a fault that a base tree holds.
 struct Expected { std::string_view property, kind, reason; };
 const std::vector<Expected> kExpectedFailures = {
     {"a", "file-case",             "a *.DML file, or base.dml as Base.dml, is not named: check reads only what the loaders list"},
@@ -89,7 +91,9 @@ const std::vector<Expected> kExpectedFailures = {
     {"f", "presence-text",         "a presence flag's text is not looked at, by the library or by check"},
     {"f", "presence-value",        "a presence flag's value is not looked at, by the library or by check"},
     {"f", "separator-in-name",     "a tab, blank or comma in a daemon tag or ui-name is not reported"},
-    {"g", "move-out-of-group",     "the group named is the last one written, not the last one the library keeps for the product"},
+    {"f", "attribute-typo",        "an attribute of a flag element is not looked at, by the library or by check"},
+    {"f", "attribute-case",        "an attribute of a flag element is not looked at, by the library or by check"},
+    {"g", "*",                     "the group named is the last one written, not the last one the library keeps for the product"},
 };
 // clang-format on
 
@@ -377,7 +381,7 @@ TEST(MutationOracle, CheckAgreesWithTheLibrary) {
     for (const Finding &f : found) groups[{f.property, f.kind}].push_back(f.example);
     for (const auto &[key, examples] : groups) {
         bool expected = std::any_of(kExpectedFailures.begin(), kExpectedFailures.end(), [&](const Expected &e) {
-            return e.property == key.first && e.kind == key.second;
+            return e.property == key.first && (e.kind == key.second || e.kind == "*");
         });
         std::string text = "(" + key.first + ") " + key.second + ": " + std::to_string(examples.size()) +
                            " mutants" + (expected ? " [expected]" : "");

@@ -1,5 +1,6 @@
 // The table commands over tables of cases: both directions of every diff
-// pair, each reason that show gives for a daemon it does not find loaded.
+// pair, cat on nested entries, each reason that show gives for a daemon it
+// does not find loaded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,6 +72,25 @@ TEST(DctlDiff, EveryPairReadsTheSameBothWays) {
         std::sort(other.begin(), other.end());
         EXPECT_EQ(one, other);
         EXPECT_FALSE(one.empty());
+    }
+}
+
+TEST(DctlShowCat, CatShowsANestedEntryWholeAndTheInnerOneAlone) {
+    // clang-format off
+    struct Case { const char *tag; std::vector<std::string> holds, lacks; };
+    const Case kCases[] = {
+        {"tstparentd", {"<name>tstparentd</name>", "<name>tstchildd</name>", "<noversion/>", "  </daemon-entry>"}, {}},
+        {"tstchildd",  {"<name>tstchildd</name>"}, {"tstparentd", "<noversion/>"}},
+        {"misplaced",  {"<name>tstouterd</name>", "<require-entry>", "</require-entry>"}, {}},
+    };
+    // clang-format on
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.tag);
+        DctlRun cat = run_dctl({"--root=@DATA@/tools/mistakes/nested", "cat", c.tag});
+        EXPECT_EQ(cat.status, 0) << cat.err;
+        for (const std::string &h : c.holds) EXPECT_NE(cat.out.find(h), std::string::npos) << h << "\n" << cat.out;
+        for (const std::string &l : c.lacks) EXPECT_EQ(cat.out.find(l), std::string::npos) << l << "\n" << cat.out;
+        EXPECT_TRUE(cat.out.ends_with("</daemon-entry>\n")) << cat.out;
     }
 }
 

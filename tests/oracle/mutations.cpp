@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -324,15 +325,16 @@ void number_junk(Maker &m) {
     });
 }
 
-void separator_in(Maker &m, const std::set<std::string> &tags) {
-    each_node(m, [&](int, const Node &n) {
-        if (!tags.count(n.tag)) return;
+void separator_in(Maker &m, const std::set<std::string> &tags, std::initializer_list<std::string_view> separators,
+                  bool daemons) {
+    each_node(m, [&](int i, const Node &n) {
+        if (!tags.count(n.tag) || (m.doc.enclosing(i, "daemon-entry") >= 0) != daemons) return;
         auto [at, len] = m.trimmed(n);
         std::string_view t = std::string_view(m.doc.text).substr(at, len);
         size_t token = t.find_first_of(" ,\t");
         if (token == std::string_view::npos) token = t.size();
         if (token < 2) return;
-        for (std::string_view sep : {"\t", " ", ","})
+        for (std::string_view sep : separators)
             m.edited(m.where(n) + " " + std::string(sep == "\t" ? "tab" : sep == " " ? "blank" : "comma") +
                          " inside \"" + std::string(t.substr(0, token)) + "\"",
                      {{at + token / 2, 0, std::string(sep)}});
@@ -355,8 +357,16 @@ void separator_swap_in_products(Maker &m) {
     });
 }
 
-void separator_in_name(Maker &m) { separator_in(m, kNameTags); }
-void separator_in_products(Maker &m) { separator_in(m, kProductTags); }
+// Permission lists part names at blanks, tabs and commas; the daemon name lists
+// at blanks (a tab reads as one where they are read); a comma parts no daemon name.
+void separator_in_name(Maker &m) {
+    separator_in(m, kNameTags, {"\t", " ", ","}, false);
+    separator_in(m, kNameTags, {"\t", " "}, true);
+}
+void comma_in_daemon_name(Maker &m) { separator_in(m, kNameTags, {","}, true); }
+void separator_in_products(Maker &m) {
+    separator_in(m, kProductTags, {"\t", " ", ","}, true);
+}
 
 void define_again(Maker &m) {
     each_node(m, [&](int i, const Node &n) {
@@ -453,6 +463,7 @@ const std::vector<MutationKind> &mutation_kinds() {
         {"presence-value",           run<presence_value>},
         {"number-junk",              run<number_junk>},
         {"separator-in-name",        run<separator_in_name>},
+        {"comma-in-daemon-name",     run<comma_in_daemon_name>},
         {"separator-in-products",    run<separator_in_products>},
         {"separator-swap-in-products", run<separator_swap_in_products>},
         {"define-again",             run<define_again>},

@@ -47,11 +47,13 @@ constexpr BaseDir kBases[] = {
     {"mistakes/words",   VOREX_TEST_DATA_DIR "/tools/mistakes/words"},
 };
 
-// Kinds exempt from (a) when check says nothing new of the mutant: edits of a
-// value that the author may well mean, so a change of the tables is the point.
+// Kinds exempt from (a) when check says nothing new of the mutant (no problem at
+// a new place): edits of a value that the author may well mean, so a change of
+// the tables is the point.
 struct Exemption { std::string_view kind, reason; };
 constexpr Exemption kExemptions[] = {
-    {"attribute-swap", "hidden and exclude are both words that the library reads: the swap is a plain edit"},
+    {"attribute-swap",       "hidden and exclude are both words that the library reads: the swap is a plain edit"},
+    {"comma-in-daemon-name", "a comma parts no daemon name: the library and its name lists keep it as written"},
 };
 
 // Kinds held to (f): what the author wrote means something that the library
@@ -196,9 +198,15 @@ class Worker {
         if (m.kind != "none" && tables != base.tables) {
             bool exempt = std::any_of(std::begin(kExemptions), std::end(kExemptions),
                                       [&](const Exemption &e) { return e.kind == m.kind; });
-            std::vector<Problem> now = whole.problems, before = base.problems;
-            std::sort(now.begin(), now.end());
-            std::sort(before.begin(), before.end());
+            // Nothing new to say: the same places, whatever their messages quote of the value.
+            auto places = [](const std::vector<Problem> &ps) {
+                std::vector<std::string> out;
+                for (const Problem &p : ps)
+                    out.push_back(p.file + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) + p.severity);
+                std::sort(out.begin(), out.end());
+                return out;
+            };
+            std::vector<std::string> now = places(whole.problems), before = places(base.problems);
             if (!at_site(whole.problems, m) && !(exempt && now == before))
                 finding("a", "the tables differ, and check says at the site: " +
                                  listed(at_file(whole.problems, m.sites.front().file)));
@@ -315,6 +323,12 @@ void each_mutant(const std::vector<Base> &bs, F &&f) {
     }
 }
 
+#ifndef VOREX_ORACLE_STRIDE
+#define VOREX_ORACLE_STRIDE 1
+#endif
+// Which mutants run: every one, or every n-th under a slow build.
+constexpr size_t kStride = VOREX_ORACLE_STRIDE;
+
 unsigned worker_count() {
     if (const char *env = std::getenv("VOREX_ORACLE_JOBS")) return std::max(1, std::atoi(env));
     return std::clamp(std::thread::hardware_concurrency(), 1u, 6u);
@@ -324,7 +338,8 @@ TEST(MutationOracle, CheckAgreesWithTheLibrary) {
     const std::vector<Base> bs = bases();
     size_t mutants = 0;
     std::map<std::string_view, size_t> per_kind;
-    each_mutant(bs, [&](size_t, size_t, const Mutant &m) {
+    each_mutant(bs, [&](size_t i, size_t, const Mutant &m) {
+        if (i % kStride != 0) return;
         ++mutants;
         ++per_kind[m.kind];
     });
@@ -345,7 +360,7 @@ TEST(MutationOracle, CheckAgreesWithTheLibrary) {
                 std::map<size_t, BaseFacts> facts;
                 std::vector<Finding> found;
                 each_mutant(bs, [&](size_t i, size_t b, const Mutant &m) {
-                    if (i % workers != w) return;
+                    if (i % kStride != 0 || i / kStride % workers != w) return;
                     if (!facts.count(b)) facts[b] = worker.facts(bs[b]);
                     worker.run(m, facts[b], found);
                 });

@@ -27,6 +27,25 @@ std::vector<std::string_view> map_tags(const field_map_t *map) {
     return tags;
 }
 
+std::vector<std::string_view> entry_tags(const field_map_t *map, std::string_view entry,
+                                         std::string_view table) {
+    std::vector<std::string_view> tags;
+    for (std::string_view t : map_tags(map))
+        if (t != entry && t != table && std::ranges::find(file_default_tags(), t) == file_default_tags().end())
+            tags.push_back(t);
+    return tags;
+}
+
+const std::vector<std::string_view> &file_default_tags() {
+    static const std::vector<std::string_view> tags = [] {
+        std::vector<std::string_view> v;
+        for (const field_map_t *row = daemon_field_map; row->tag; ++row)
+            if (row->handler == parse_gstring) v.emplace_back(row->tag);
+        return v;
+    }();
+    return tags;
+}
+
 std::string suggestion(std::string_view word, const std::vector<std::string_view> &candidates) {
     std::string near = nearest_name(word, candidates);
     return near.empty() ? "" : " (did you mean " + quoted(near) + "?)";

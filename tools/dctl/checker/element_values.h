@@ -26,6 +26,14 @@ std::string trimmed(std::string_view s);
 // The distinct tags of a field map, in row order.
 std::vector<std::string_view> map_tags(const field_map_t *map);
 
+// The elements an entry holds, in row order: the map's tags but the entry's
+// own, the table's and the per-file defaults.
+std::vector<std::string_view> entry_tags(const field_map_t *map, std::string_view entry,
+                                         std::string_view table);
+
+// The per-file defaults of the daemon table (the rows that set a global), in row order.
+const std::vector<std::string_view> &file_default_tags();
+
 // The handler of the map's row for the close of tag; null when none.
 field_handler_t closing_handler(const field_map_t *map, std::string_view tag);
 

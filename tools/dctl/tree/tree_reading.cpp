@@ -2,12 +2,16 @@
 
 namespace dctl {
 
-void check_tree(Checker &checker, const std::vector<TreePath> &paths) {
-    for (const TreePath &p : paths) {
-        if (p.problem.empty())
-            checker.check_file(p.path);
-        else
+void check_tree(Checker &checker, const std::vector<TreePath> &paths,
+                std::span<const std::string *const> texts) {
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const TreePath &p = paths[i];
+        if (!p.problem.empty())
             checker.report_path(p.path, p.problem, p.note);
+        else if (i < texts.size() && texts[i])
+            checker.check_text(p.path, *texts[i]);
+        else
+            checker.check_file(p.path);
     }
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +17,10 @@
 namespace dctl {
 
 // Every path in the loaders' order: the files checked, the others reported.
-void check_tree(Checker &checker, const std::vector<TreePath> &paths);
+// texts, when given, holds for each path a text to check in place of the file
+// (an editor's unsaved one), or null for the file.
+void check_tree(Checker &checker, const std::vector<TreePath> &paths,
+                std::span<const std::string *const> texts = {});
 
 // The tree read with positions, in the loaders' own order.
 struct TreeReading {

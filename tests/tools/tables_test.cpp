@@ -77,6 +77,38 @@ TEST(DctlTables, CheckKnowsEveryTagOfBothFieldMaps) {
     EXPECT_EQ(r.out.find("unknown element"), std::string::npos) << r.out;
 }
 
+// Every permission constant of the library's list, on a plain and on a
+// configure entry: a pair constant wants <configure>, a single one there binds
+// the control row, and none is unknown.
+TEST(DctlTables, CheckKnowsEveryPermissionConstantAndItsPair) {
+    struct Constant {
+        std::string_view name;
+        bool pair;
+    };
+    constexpr Constant kConstants[] = {
+#define VOREX_REQ_SINGLE(constant, view) {#constant, false},
+#define VOREX_REQ_PAIR(constant, view, control) {#constant, true},
+#include "require_constants.inc"
+#undef VOREX_REQ_SINGLE
+#undef VOREX_REQ_PAIR
+    };
+    for (const Constant &c : kConstants) {
+        for (bool configure : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (configure ? " with configure" : ""));
+            vorex::test::TempTree tree;
+            tree.write("perm.dml", "<require-table><require-entry><name>tstperm</name><help>x</help>"
+                                   "<constant>" + std::string(c.name) + "</constant>" +
+                                   (configure ? "<configure/>" : "") +
+                                   "</require-entry></require-table>\n");
+            dctl::test::Run r = dctl::test::run_dctl({"check", tree.path("perm.dml")});
+            EXPECT_EQ(r.out.find("pair constant") != std::string::npos, c.pair && !configure) << r.out;
+            EXPECT_EQ(r.out.find("binds the control row") != std::string::npos, !c.pair && configure)
+                << r.out;
+            EXPECT_EQ(r.out.find("binds no permission mask"), std::string::npos) << r.out;
+        }
+    }
+}
+
 TEST(DctlTables, DefaultRootIsTheSampleTreeInTheBuildTree) {
     std::string sample = std::string(VOREX_SOURCE_DIR) + "/examples/sysroot";
     struct stat st;

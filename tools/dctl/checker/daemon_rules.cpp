@@ -45,37 +45,32 @@ DaemonRules::DaemonRules(Diagnostics &diags, bool ask_library)
       ask_library_(ask_library),
       tags_(map_tags(daemon_field_map)),
       products_(product_names()),
-      ext_ids_(ext_id_names()) {}
+      ext_ids_(ext_id_names()),
+      visibility_handler_(closing_handler(daemon_field_map, "restart")),
+      defaults_(file_default_tags().size()) {}
 
 void DaemonRules::begin_file() {
     open_.clear();
     first_entry_.reset();
-    defaults_[0].reset();
-    defaults_[1].reset();
+    for (std::optional<Named> &d : defaults_) d.reset();
 }
 
 namespace {
 
 constexpr std::string_view kGroup = "init-passthru";
-constexpr std::string_view kDefaults[] = {"default-package", "default-binary-path"};
-// The elements whose value is a word of their attributes, not their text.
-constexpr std::string_view kVisibility[] = {"restart", "system-process", "system-process-failover"};
 constexpr int32_t kAttributeWords = 41;  // as many words as the library looks at
 
 bool is_member(std::string_view tag) { return tag == "init-line" || tag == "init-product"; }
 
-// The entry of the other section open around an element: what it holds is that entry's mistake.
-bool inside_entry(const std::vector<Element> &stack, std::string_view entry) {
-    // The elements of a section lie on top of the stack: no need to walk the rest.
-    for (auto s = stack.rbegin(); s != stack.rend() && (s->in_daemons || s->in_require); ++s)
-        if (s->tag == entry) return true;
-    return false;
-}
-
 }  // namespace
 
-bool DaemonRules::known(std::string_view tag) const {
-    return tag == kGroup || closing_handler(daemon_field_map, tag) != nullptr;
+bool DaemonRules::known(std::string_view tag, field_handler_t handler) const {
+    return handler != nullptr || tag == kGroup;
+}
+
+// The elements whose value is a word of their attributes, not their text.
+bool DaemonRules::reads_attributes(field_handler_t handler) const {
+    return handler != nullptr && handler == visibility_handler_;
 }
 
 void DaemonRules::element_open(const Element &e, const std::vector<Element> &stack) {
@@ -102,10 +97,8 @@ void DaemonRules::element_open(const Element &e, const std::vector<Element> &sta
         open_.push_back(std::move(d));
         return;
     }
-    if (e.in_daemons && !open_.empty() && e.tag == kGroup && !e.empty_tag) {
-        open_.back().group = e.place;
+    if (e.in_daemons && !open_.empty() && e.tag == kGroup && !e.empty_tag)
         open_.back().groups.push_back({e.place, false, {}, {}, {}});
-    }
 }
 
 void DaemonRules::element_close(const Element &e, const std::vector<Element> &stack) {
@@ -117,15 +110,18 @@ void DaemonRules::element_close(const Element &e, const std::vector<Element> &st
         if (!first_entry_) first_entry_ = e.place;
         return;
     }
-    if (std::ranges::find(kDefaults, e.tag) != std::end(kDefaults)) {
-        file_default(e);
+    // The field map is looked up once per element; the handler tells what the element is.
+    const field_handler_t handler = closing_handler(daemon_field_map, e.tag);
+    if (handler == parse_gstring) {
+        const auto &tags = file_default_tags();
+        file_default(e, size_t(std::ranges::find(tags, e.tag) - tags.begin()));
         return;
     }
-    bool is_known = known(e.tag);
+    const bool is_known = known(e.tag, handler);
     if (open_.empty()) {
         bool outermost = true;
         for (auto s = stack.rbegin(); s != stack.rend() && s->in_daemons; ++s)
-            if (known(s->tag)) outermost = false;
+            if (known(s->tag, closing_handler(daemon_field_map, s->tag))) outermost = false;
         if (is_known && outermost)
             diags_.error(e.place, tag_text(e.tag) +
                                       " outside every <daemon-entry>: the library reads it into "
@@ -134,18 +130,19 @@ void DaemonRules::element_close(const Element &e, const std::vector<Element> &st
     }
     Entry &d = open_.back();
     if (is_known) {
-        std::string effect = value(d, e);
+        std::string effect = value(d, e, handler);
         if (auto h = holder_of(stack, d.depth, kGroup, is_member(e.tag))) {
             if (!effect.empty()) note_effect(d.holders, stack[*h], effect);
         } else if (is_member(e.tag) && stack.size() == d.depth + 1) {
             group_member(d, e);
         }
     }
-    if (at_holder_level(stack, d.depth, kGroup)) report_holder(d, e, is_known);
+    if (at_holder_level(stack, d.depth, kGroup)) report_holder(d, e, handler, is_known);
 }
 
 // An element with elements inside it that the reader hands to the entry.
-void DaemonRules::report_holder(Entry &d, const Element &e, bool is_known) {
+void DaemonRules::report_holder(Entry &d, const Element &e, field_handler_t handler,
+                                bool is_known) {
     std::optional<Holder> h = take_holder(d.holders, e.place);
     if (!h) {
         if (!is_known && e.tag != "require-entry")
@@ -158,9 +155,8 @@ void DaemonRules::report_holder(Entry &d, const Element &e, bool is_known) {
                        : is_known ? tag_text(e.tag) + " holds elements"
                                   : "unknown element " + tag_text(e.tag) + " in <daemon-entry>";
     std::string own;
-    if (is_known && e.text && trimmed(*e.text).empty() &&
-        closing_handler(daemon_field_map, e.tag) != parse_flags &&
-        std::ranges::find(kVisibility, e.tag) == std::end(kVisibility) && e.tag != kGroup)
+    if (is_known && e.text && trimmed(*e.text).empty() && handler != parse_flags &&
+        !reads_attributes(handler) && e.tag != kGroup)
         own = "; " + tag_text(e.tag) + " itself is read as the empty text";
     diags_.error(e.place, what + ": the library reads what it holds into the daemon entry: " +
                               joined(h->effects) + own);
@@ -170,10 +166,10 @@ void DaemonRules::report_holder(Entry &d, const Element &e, bool is_known) {
 void DaemonRules::group_member(Entry &d, const Element &e) {
     if (!e.text) return;
     const char *does = e.tag == "init-line" ? "appends it to" : "adds its products to";
-    if (d.group)
+    if (!d.groups.empty())
         diags_.warning(e.place, tag_text(e.tag) + " outside <init-passthru>: the library " + does +
-                                    " the last group before it (opened at " + place_text(*d.group) +
-                                    ")");
+                                    " the last group before it (opened at " +
+                                    place_text(d.groups.back().place) + ")");
     else
         diags_.error(e.place, tag_text(e.tag) +
                                   " outside <init-passthru>, with no group before it in the "
@@ -181,10 +177,10 @@ void DaemonRules::group_member(Entry &d, const Element &e) {
 }
 
 // A per-file default reaches the entries that end after it, from wherever it stands.
-void DaemonRules::file_default(const Element &e) {
+void DaemonRules::file_default(const Element &e, size_t which) {
     if (!e.text) return;
     Named value{trimmed(*e.text), e.place};
-    std::optional<Named> &before = defaults_[e.tag == kDefaults[0] ? 0 : 1];
+    std::optional<Named> &before = defaults_[which];
     if (before)
         diags_.warning(e.place, tag_text(e.tag) + " again: it replaces the one at " +
                                     place_text(before->place) +
@@ -194,7 +190,7 @@ void DaemonRules::file_default(const Element &e) {
                        tag_text(e.tag) + " after the first <daemon-entry> (at " +
                            place_text(first_entry_ ? *first_entry_ : open_.front().place) +
                            "): the library gives it only to the entries that end after it");
-    if (e.tag == kDefaults[1] && (!value.value.starts_with('/') || !value.value.ends_with('/')))
+    if (e.tag == "default-binary-path" && (!value.value.starts_with('/') || !value.value.ends_with('/')))
         diags_.warning(e.place, "<default-binary-path> " + quoted(value.value) +
                                     " is put right before the tag: a daemon \"tstd\" without "
                                     "<binary> runs " +
@@ -203,10 +199,9 @@ void DaemonRules::file_default(const Element &e) {
 }
 
 // The value of a known element, checked; what it sets in the entry, for a holder's message.
-std::string DaemonRules::value(Entry &d, const Element &e) {
-    field_handler_t handler = closing_handler(daemon_field_map, e.tag);
+std::string DaemonRules::value(Entry &d, const Element &e, field_handler_t handler) {
     if (handler == parse_flags) return tag_text(e.tag);
-    if (std::ranges::find(kVisibility, e.tag) != std::end(kVisibility)) {
+    if (reads_attributes(handler)) {
         visibility(e);
         return tag_text(e.tag);
     }
@@ -226,16 +221,19 @@ std::string DaemonRules::value(Entry &d, const Element &e) {
         d.ext_id_unread = !check_ext_id(text, e.place);
         d.ext_id = Named{text, e.place};
     } else if (e.tag == "product") {
+        ProductList list = product_list(*e.text, e.place);
         d.has_products = true;
-        d.products |= product_list(*e.text, e.place, &d);
+        d.products |= list.set;
+        d.named.insert(d.named.end(), list.named.begin(), list.named.end());
+        d.unknown.insert(d.unknown.end(), list.unknown.begin(), list.unknown.end());
     } else if (e.tag == "init-product" || e.tag == "init-line") {
-        if (!d.group) return {};
+        if (d.groups.empty()) return {};
         PassthruGroup &g = d.groups.back();
         if (e.tag == "init-product") {
-            Entry names;
-            g.products |= product_list(*e.text, e.place, &names);
+            ProductList list = product_list(*e.text, e.place);
+            g.products |= list.set;
             g.names_products = true;
-            g.products_named.insert(g.products_named.end(), names.named.begin(), names.named.end());
+            g.products_named.insert(g.products_named.end(), list.named.begin(), list.named.end());
         } else {
             g.lines.push_back(text);
         }
@@ -314,22 +312,19 @@ void DaemonRules::number(const Element &e, const std::string &text) {
 }
 
 // Tokens as the product-list parser cuts them: at every blank and comma.
-DaemonRules::ProductSet DaemonRules::product_list(const std::string &text, const Place &at,
-                                                  Entry *named) {
-    ProductSet set;
+DaemonRules::ProductList DaemonRules::product_list(const std::string &text, const Place &at) {
+    ProductList list;
     std::string_view rest = text;
     for (;;) {
         size_t cut = rest.find_first_of(" ,");
         std::string token = trimmed(rest.substr(0, cut));
         if (!token.empty()) {
             const product_info_t *p = product_info_by_name_or_desc(token.c_str());
-            if (named) {
-                named->named.push_back(token);
-                if (!p) named->unknown.push_back(token);
-            }
+            list.named.push_back(token);
             if (p) {
-                if (p->id < kProductIds) set.set(p->id);
+                if (p->id < kProductIds) list.set.set(p->id);
             } else {
+                list.unknown.push_back(token);
                 diags_.warning(at, "unknown product " + quoted(token) + ": the library skips it" +
                                        suggestion(token, products_));
             }
@@ -337,7 +332,7 @@ DaemonRules::ProductSet DaemonRules::product_list(const std::string &text, const
         if (cut == std::string_view::npos) break;
         rest.remove_prefix(cut + 1);
     }
-    return set;
+    return list;
 }
 
 // The parser looks the text up in the map, and reads it as a number only when that fails.
@@ -392,8 +387,9 @@ void DaemonRules::close_entry(const Entry &d) {
     if (!d.has_products)
         for (size_t id = 0; id < vorex::daemon::kDefaultProductIds; ++id) products.set(id);
     def.products = products;
-    for (size_t i = 0; i < 2; ++i)
-        if (defaults_[i]) def.defaults.emplace_back(std::string(kDefaults[i]), *defaults_[i]);
+    for (size_t i = 0; i < defaults_.size(); ++i)
+        if (defaults_[i])
+            def.defaults.emplace_back(std::string(file_default_tags()[i]), *defaults_[i]);
     def.groups = d.groups;
     defined_.push_back(def);
     if (d.has_products && d.products.none()) {

@@ -64,8 +64,7 @@ class DaemonRules {
         bool ext_id_unread = false;  // neither a map name nor a number
         ProductSet products;
         std::vector<std::string> named, unknown;  // product names as written
-        std::optional<Place> group;  // of the last init-passthru group opened
-        std::vector<PassthruGroup> groups;
+        std::vector<PassthruGroup> groups;        // the last is the one open lines go to
         std::vector<Holder> holders;
     };
 
@@ -79,14 +78,22 @@ class DaemonRules {
         ProductSet products;
     };
 
-    std::string value(Entry &d, const Element &e);
+    // Product names of a list as written, those the product service does not
+    // know, and the set of the known ones.
+    struct ProductList {
+        ProductSet set;
+        std::vector<std::string> named, unknown;
+    };
+
+    std::string value(Entry &d, const Element &e, field_handler_t handler);
     void group_member(Entry &d, const Element &e);
     void visibility(const Element &e);
     void number(const Element &e, const std::string &text);
-    void file_default(const Element &e);
-    void report_holder(Entry &d, const Element &e, bool known);
-    bool known(std::string_view tag) const;
-    ProductSet product_list(const std::string &text, const Place &at, Entry *named = nullptr);
+    void file_default(const Element &e, size_t which);
+    void report_holder(Entry &d, const Element &e, field_handler_t handler, bool known);
+    bool known(std::string_view tag, field_handler_t handler) const;
+    bool reads_attributes(field_handler_t handler) const;
+    ProductList product_list(const std::string &text, const Place &at);
     bool check_ext_id(const std::string &value, const Place &at);  // false: read as 0
     void close_entry(const Entry &d);
     void check_reserved(const Named &constant);
@@ -97,9 +104,10 @@ class DaemonRules {
     Diagnostics &diags_;
     const bool ask_library_;
     const std::vector<std::string_view> tags_, products_, ext_ids_;
+    const field_handler_t visibility_handler_;  // of the elements read as an attribute word
     std::vector<Entry> open_;           // entries of the file being read, innermost last
     std::optional<Place> first_entry_;  // of the file being read
-    std::optional<Named> defaults_[2];  // default-package, default-binary-path of the file
+    std::vector<std::optional<Named>> defaults_;  // the file's, one per file_default_tags()
     std::vector<Daemon> admitted_;      // every file read so far
     std::vector<DaemonDefinition> defined_;
     size_t per_product_[kProductIds] = {};

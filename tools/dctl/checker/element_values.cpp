@@ -70,6 +70,13 @@ std::optional<size_t> holder_of(const std::vector<Element> &stack, size_t entry,
     return in_group && stack.size() > entry + 2 ? entry + 2 : entry + 1;
 }
 
+bool inside_entry(const std::vector<Element> &stack, std::string_view entry) {
+    // The elements of a section lie on top of the stack: no need to walk the rest.
+    for (auto s = stack.rbegin(); s != stack.rend() && (s->in_daemons || s->in_require); ++s)
+        if (s->tag == entry) return true;
+    return false;
+}
+
 bool at_holder_level(const std::vector<Element> &stack, size_t entry, std::string_view group) {
     return stack.size() == entry + 1 ||
            (!group.empty() && stack.size() == entry + 2 && stack.back().tag == group);

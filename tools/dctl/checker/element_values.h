@@ -47,6 +47,10 @@ std::string suggestion(std::string_view word, const std::vector<std::string_view
 std::optional<size_t> holder_of(const std::vector<Element> &stack, size_t entry,
                                 std::string_view group, bool member);
 
+// Whether an entry of this tag, of either section, is open around an element:
+// what the element holds is that entry's mistake.
+bool inside_entry(const std::vector<Element> &stack, std::string_view entry);
+
 // Whether an element closing with this stack stands where holder_of points.
 bool at_holder_level(const std::vector<Element> &stack, size_t entry, std::string_view group);
 

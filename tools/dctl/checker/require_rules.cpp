@@ -13,37 +13,23 @@ struct PermissionConstant {
     bool pair;  // binds a control-row mask too, so the entry must be a configure entry
 };
 
-// The well-known permission constants, after the mask globals that they bind.
-// clang-format off
 constexpr PermissionConstant kPermissionConstants[] = {
-    {"REQ_CONFIG",      true }, {"REQ_CONFIGURE",   false}, {"REQ_CONTROL",     false},
-    {"REQ_EDIT",        false}, {"REQ_FIELD",       false}, {"REQ_FLOPPY",      false},
-    {"REQ_FLOW_TAP_OP", false}, {"REQ_INTERFACE",   true }, {"REQ_ROLLBACK",    false},
-    {"REQ_SECRET",      true }, {"REQ_TRACE",       true }, {"REQ_VIEW_CONFIG", false},
-    {"REQ_WHEEL",       false},
+#define VOREX_REQ_SINGLE(constant, view) {#constant, false},
+#define VOREX_REQ_PAIR(constant, view, control) {#constant, true},
+#include "require_constants.inc"
+#undef VOREX_REQ_SINGLE
+#undef VOREX_REQ_PAIR
 };
-// clang-format on
 
 }  // namespace
 
 RequireRules::RequireRules(Diagnostics &diags)
     : diags_(diags), tags_(map_tags(require_field_map)) {}
 
-namespace {
-
-bool inside_daemon_entry(const std::vector<Element> &stack) {
-    // The elements of the daemon section lie on top of the stack.
-    for (auto s = stack.rbegin(); s != stack.rend() && s->in_daemons; ++s)
-        if (s->tag == "daemon-entry") return true;
-    return false;
-}
-
-}  // namespace
-
 void RequireRules::element_open(const Element &e, const std::vector<Element> &stack) {
     if (e.tag != "require-entry") return;
     if (!e.in_require) {
-        if (!inside_daemon_entry(stack))
+        if (!inside_entry(stack, "daemon-entry"))
             diags_.warning(e.place,
                            "<require-entry> outside the first <require-table> is not read");
         return;
@@ -74,9 +60,10 @@ void RequireRules::element_close(const Element &e, const std::vector<Element> &s
         open_.pop_back();
         return;
     }
-    bool known = closing_handler(require_field_map, e.tag) != nullptr;
+    const field_handler_t handler = closing_handler(require_field_map, e.tag);
+    const bool known = handler != nullptr;
     if (known) {
-        std::string effect = value(r, e);
+        std::string effect = value(r, e, handler);
         if (auto h = holder_of(stack, r.depth, "", false); h && !effect.empty())
             note_effect(r.holders, stack[*h], effect);
     }
@@ -97,9 +84,9 @@ void RequireRules::element_close(const Element &e, const std::vector<Element> &s
         diags_.warning(e.place, what + " is ignored" + suggestion(e.tag, tags_));
 }
 
-std::string RequireRules::value(Entry &r, const Element &e) {
+std::string RequireRules::value(Entry &r, const Element &e, field_handler_t handler) {
     if (e.tag == "configure") r.configure = true;  // its presence counts, text or not
-    if (closing_handler(require_field_map, e.tag) == parse_flags) return tag_text(e.tag);
+    if (handler == parse_flags) return tag_text(e.tag);
     if (!e.text) return {};
     std::string text = trimmed(*e.text);
     if (e.tag == "name")

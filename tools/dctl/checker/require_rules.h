@@ -39,7 +39,7 @@ class RequireRules {
         const char *kind;  // "name", "alias"
     };
 
-    std::string value(Entry &r, const Element &e);
+    std::string value(Entry &r, const Element &e, field_handler_t handler);
     void check_selectable(const Named &n, const char *what);
     void close_entry(const Entry &r);
     void claim(const std::string &value, const Place &at, int row, const char *what);

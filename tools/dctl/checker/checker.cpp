@@ -63,8 +63,7 @@ void Checker::report_path(const std::string &path, const std::string &why, bool 
 
 void Checker::report_empty_tree(const std::string &root) {
     diags_.warning({root, 0, 0},
-                   "no definition file (*.dml) in any definition directory: the "
-                   "library loads empty tables");
+                   std::string(kNoDefinitionFile) + ": the library loads empty tables");
 }
 
 const std::vector<DaemonDefinition> &Checker::daemon_definitions() const {

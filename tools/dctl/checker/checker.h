@@ -19,6 +19,11 @@ namespace dctl {
 class DefinitionRules;
 struct DaemonDefinition;
 
+// A tree whose definition directories hold no file: check warns of it, and
+// the table commands name it after their output.
+inline constexpr std::string_view kNoDefinitionFile =
+    "no definition file (*.dml) in any definition directory";
+
 class Checker {
   public:
     // ask_library: find out which daemon constants the library reserves (a

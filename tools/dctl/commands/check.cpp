@@ -1,7 +1,6 @@
 // dctl check: validates definition files and reports each problem at its place.
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -43,8 +42,7 @@ int cmd_check(Context &ctx, Args args, Report &out) {
     if (args.empty()) {
         std::vector<TreePath> paths = definition_tree(ctx);
         check_tree(checker, paths);
-        if (std::ranges::none_of(paths, [](const TreePath &p) { return p.problem.empty(); }))
-            checker.report_empty_tree(ctx.root);
+        if (finds_no_file(paths)) checker.report_empty_tree(ctx.root);
     }
     for (const std::string &path : args) {
         struct stat st;

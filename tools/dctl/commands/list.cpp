@@ -7,6 +7,18 @@
 
 namespace dctl {
 
+namespace {
+
+// The tags of the daemons defined but refused for the running product.
+std::vector<std::string> unsupported_tags() {
+    std::vector<std::string> tags;
+    for (int32_t i = 0; i < dct_unsupported_count && i < DCT_TABLE_SIZE; ++i)
+        if (dct_unsupported_daemons[i]) tags.emplace_back(dct_unsupported_daemons[i]);
+    return tags;
+}
+
+}  // namespace
+
 int cmd_list(Context &ctx, Args args, Report &out) {
     if (!args.empty()) usage_error("list takes no arguments");
     auto tree = read_tree(ctx);
@@ -15,9 +27,7 @@ int cmd_list(Context &ctx, Args args, Report &out) {
     add_context_block(out, ctx);
     if (ctx.options.unsupported) {
         Block &t = out.table("unsupported", {"tag"});
-        for (int32_t i = 0; i < dct_unsupported_count && i < DCT_TABLE_SIZE; ++i)
-            if (dct_unsupported_daemons[i])
-                t.rows.push_back({Value::str(dct_unsupported_daemons[i])});
+        for (std::string &tag : unsupported_tags()) t.rows.push_back({Value::str(std::move(tag))});
         return kExitOk;
     }
     const bool with_state = !ctx.options.state.empty();
@@ -41,14 +51,15 @@ int cmd_list(Context &ctx, Args args, Report &out) {
     }
     // Defined but refused for the running product: the tag alone, marked as not loaded.
     if (all)
-        for (int32_t i = 0; i < dct_unsupported_count && i < DCT_TABLE_SIZE; ++i)
-            if (dct_unsupported_daemons[i]) {
-                Row row = {Value::null(), Value::str(dct_unsupported_daemons[i]), Value::null(),
-                           Value::null(), Value::null(), Value::null(), Value::words({})};
-                if (with_state) row.push_back(Value::boolean(false));
-                row.push_back(Value::boolean(false));
-                t.rows.push_back(std::move(row));
-            }
+        for (std::string &tag : unsupported_tags()) {
+            Row row = {Value::null(),   Value::str(std::move(tag)),
+                       Value::null(),   Value::null(),
+                       Value::null(),   Value::null(),
+                       Value::words({})};
+            if (with_state) row.push_back(Value::boolean(false));
+            row.push_back(Value::boolean(false));
+            t.rows.push_back(std::move(row));
+        }
     return kExitOk;
 }
 

@@ -15,7 +15,7 @@ namespace dctl {
 // One check of the tree a document belongs to.
 struct Analysis {
     std::unique_ptr<Checker> checker;
-    std::vector<std::string> files;          // as the checker names them, in order
+    std::vector<std::string> files;         // as the checker names them, in order
     std::vector<const Document *> covered;  // the open documents among them
 };
 

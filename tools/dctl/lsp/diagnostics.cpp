@@ -10,9 +10,12 @@ namespace {
 
 int severity_number(Severity s) {
     switch (s) {
-        case Severity::kError: return 1;
-        case Severity::kWarning: return 2;
-        case Severity::kNote: return 3;
+        case Severity::kError:
+            return 1;
+        case Severity::kWarning:
+            return 2;
+        case Severity::kNote:
+            return 3;
     }
     return 1;
 }
@@ -23,11 +26,11 @@ json diagnostic(const Documents &documents, const Diagnostic &d, std::string_vie
               {"source", "dctl"},
               {"message", d.message}};
     if (d.damage == Damage::kClash && !d.related.file.empty())
-        o["relatedInformation"] = json::array(
-            {{{"location",
-               {{"uri", documents.uri_of(d.related.file)},
-                {"range", place_range(documents.text_of(d.related.file), d.related)}}},
-              {"message", "first defined here"}}});
+        o["relatedInformation"] =
+            json::array({{{"location",
+                           {{"uri", documents.uri_of(d.related.file)},
+                            {"range", place_range(documents.text_of(d.related.file), d.related)}}},
+                          {"message", "first defined here"}}});
     return o;
 }
 

@@ -8,7 +8,8 @@ namespace dctl {
 namespace {
 
 bool name_char(char c) {
-    return c != '<' && c != '>' && c != '/' && c != '=' && !std::isspace(static_cast<unsigned char>(c));
+    return c != '<' && c != '>' && c != '/' && c != '=' &&
+           !std::isspace(static_cast<unsigned char>(c));
 }
 
 }  // namespace

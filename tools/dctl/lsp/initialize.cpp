@@ -9,7 +9,8 @@ json initialize(Session &session, const json &params) {
     else if (params.contains("rootPath") && params["rootPath"].is_string())
         session.analysis.set_workspace(params["rootPath"].get<std::string>());
     return {{"capabilities",
-             {{"textDocumentSync", {{"openClose", true}, {"change", 1}, {"save", {{"includeText", true}}}}},
+             {{"textDocumentSync",
+               {{"openClose", true}, {"change", 1}, {"save", {{"includeText", true}}}}},
               {"completionProvider", {{"triggerCharacters", {"<"}}}},
               {"hoverProvider", true},
               {"definitionProvider", true}}},

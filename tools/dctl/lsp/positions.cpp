@@ -23,7 +23,9 @@ std::string_view line_of(std::string_view text, uint32_t line) {
 
 // Bytes of the character at s[i] as the editor counts it: a byte of no
 // character stands for one (the editor shows it as U+FFFD).
-size_t character_bytes(std::string_view s, size_t i) { return std::max<size_t>(utf8_length(s, i), 1); }
+size_t character_bytes(std::string_view s, size_t i) {
+    return std::max<size_t>(utf8_length(s, i), 1);
+}
 
 // UTF-16 units of a character of so many bytes: one, or a pair beyond U+FFFF.
 uint32_t utf16_units(size_t bytes) { return bytes == 4 ? 2 : 1; }

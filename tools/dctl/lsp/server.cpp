@@ -77,9 +77,10 @@ struct LspServer::Impl {
 
     void dispatch(const json &msg) {
         if (!msg.is_object() || !msg.contains("method") || !msg["method"].is_string()) {
-            if (msg.is_object() && msg.contains("id") && !msg.contains("method")) return;  // a response
-            error(msg.is_object() && msg.contains("id") ? msg["id"] : json(nullptr), kInvalidRequest,
-                  "not a request or notification");
+            if (msg.is_object() && msg.contains("id") && !msg.contains("method"))
+                return;  // a response
+            error(msg.is_object() && msg.contains("id") ? msg["id"] : json(nullptr),
+                  kInvalidRequest, "not a request or notification");
             return;
         }
         const std::string method = msg["method"].get<std::string>();
@@ -161,7 +162,8 @@ int serve_lsp() {
     bool broken = false;
     LspServer server([&](const std::string &body) {
         std::string out = frame(body);
-        if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
+        if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() ||
+            std::fflush(stdout) != 0)
             broken = true;
     });
     FrameReader reader(

@@ -10,7 +10,8 @@ namespace dctl {
 // id name and by reserved constant, the other names the library finds daemons by.
 const dct_t *find_daemon_by_name(const std::string &word) {
     if (const dct_t *d = daemon_control_find(word.c_str())) return d;
-    if (!word.empty() && word.size() <= 3 && word.find_first_not_of("0123456789") == std::string::npos)
+    if (!word.empty() && word.size() <= 3 &&
+        word.find_first_not_of("0123456789") == std::string::npos)
         return daemon_control_find_number(int32_t(std::atoi(word.c_str())));
     if (word.starts_with("EXT_DAE_")) {
         const int32_t id = ext_dae_id_from_str(word.c_str());

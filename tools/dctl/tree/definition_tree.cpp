@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -62,6 +63,10 @@ std::vector<TreePath> definition_tree(const Context &ctx) {
     Collect walk;
     vorex::reader::walk_definition_files(walk);
     return walk.paths;
+}
+
+bool finds_no_file(const std::vector<TreePath> &paths) {
+    return std::ranges::none_of(paths, [](const TreePath &p) { return p.problem.empty(); });
 }
 
 std::vector<TreePath> directory_tree(const std::string &dir) {

@@ -21,6 +21,9 @@ struct TreePath {
 // as the directory lists them). A missing root: Failure with the usage status.
 std::vector<TreePath> definition_tree(const Context &ctx);
 
+// Whether the loaders find not one file to read among the paths.
+bool finds_no_file(const std::vector<TreePath> &paths);
+
 bool is_directory(const std::string &path);
 
 // Why the loaders cannot read path as a definition file; empty when they can.

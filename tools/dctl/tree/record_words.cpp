@@ -4,18 +4,23 @@
 #include <cstdlib>
 
 #include "cli/failure.h"
-
 #include "vorex/platform/product.h"
 
 namespace dctl {
 
+namespace {
+
+std::vector<FlagName> map_flags(const field_map_t *map) {
+    std::vector<FlagName> v;
+    for (const field_map_t *row = map; row->tag; ++row)
+        if (row->handler == parse_flags) v.push_back({row->tag, uint32_t(row->arg)});
+    return v;
+}
+
+}  // namespace
+
 const std::vector<FlagName> &flag_names() {
-    static const std::vector<FlagName> names = [] {
-        std::vector<FlagName> v;
-        for (const field_map_t *row = daemon_field_map; row->tag; ++row)
-            if (row->handler == parse_flags) v.push_back({row->tag, uint32_t(row->arg)});
-        return v;
-    }();
+    static const std::vector<FlagName> names = map_flags(daemon_field_map);
     return names;
 }
 
@@ -46,22 +51,10 @@ std::vector<std::string> product_words(const uint8_t *bitmap) {
     return words;
 }
 
-namespace {
-
-// clang-format off
-struct RowFlag { std::string_view name; uint32_t bit; };
-constexpr RowFlag kRowFlags[] = {
-    {"view",      REQ_FLAG_VIEW},
-    {"configure", REQ_FLAG_CONFIGURE},
-    {"ui-hidden", REQ_FLAG_UI_HIDDEN},
-};
-// clang-format on
-
-}  // namespace
-
 std::vector<std::string> row_flag_words(uint32_t flags) {
+    static const std::vector<FlagName> names = map_flags(require_field_map);
     std::vector<std::string> w;
-    for (const RowFlag &f : kRowFlags)
+    for (const FlagName &f : names)
         if (flags & f.bit) w.emplace_back(f.name);
     return w;
 }

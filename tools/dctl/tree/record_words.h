@@ -32,7 +32,7 @@ std::string visibility_word(int32_t value);
 // Name of the daemon identifier map row with this number, or empty.
 std::string ext_id_name(int32_t id);
 
-// Names of a permission row's flags.
+// Names of a permission row's flags, read from require_field_map likewise.
 std::vector<std::string> row_flag_words(uint32_t flags);
 
 // Every attribute of a record as the library derived it, in the order show prints them.

@@ -13,10 +13,9 @@ std::vector<std::string> tree_damage(const Context &ctx, const TreeReading &tree
     const Checker &checker = tree.checker;
     const std::vector<TreePath> &paths = tree.paths;
     std::vector<std::string> lines;
-    if (std::ranges::none_of(paths, [](const TreePath &p) { return p.problem.empty(); }))
-        lines.push_back(
-            display_path(ctx.root) +
-            ": no definition file (*.dml) in any definition directory: the tables are empty");
+    if (finds_no_file(paths))
+        lines.push_back(display_path(ctx.root) + ": " + std::string(kNoDefinitionFile) +
+                        ": the tables are empty");
     std::vector<std::string> named;  // files with a line already
     for (const Diagnostic &d : checker.diagnostics().list()) {
         if (d.damage == Damage::kNone) continue;

@@ -32,8 +32,8 @@ std::vector<DaemonDefinition> definitions_of(const TreeReading &tree, std::strin
 // The lookup finds the first row of the tag, and only a reserved constant
 // moves a row, so the kept record is the first definition in load order that
 // the product admits and that carries its constant.
-const DaemonDefinition *kept_definition(const std::vector<DaemonDefinition> &defs,
-                                        uint32_t model, const dct_t *d) {
+const DaemonDefinition *kept_definition(const std::vector<DaemonDefinition> &defs, uint32_t model,
+                                        const dct_t *d) {
     const std::string constant = d && d->dc_constant ? d->dc_constant : "";
     for (const DaemonDefinition &def : defs)
         if (def.admits(model) && def.constant == constant) return &def;

@@ -33,7 +33,7 @@ std::unique_ptr<TreeReading> read_tree(const Context &ctx);
 std::vector<DaemonDefinition> definitions_of(const TreeReading &tree, std::string_view name);
 
 // Of the definitions admitted on model, the one the library keeps for record d.
-const DaemonDefinition *kept_definition(const std::vector<DaemonDefinition> &defs,
-                                        uint32_t model, const dct_t *d);
+const DaemonDefinition *kept_definition(const std::vector<DaemonDefinition> &defs, uint32_t model,
+                                        const dct_t *d);
 
 }  // namespace dctl

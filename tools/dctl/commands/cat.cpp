@@ -7,9 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/failure.h"
-#include "cli/nearest_name.h"
 #include "tree/daemon_lookup.h"
-#include "tree/tree_damage.h"
 #include "writers/text_table.h"
 
 namespace dctl {
@@ -78,14 +76,10 @@ std::string entry_lines(const Block &b) {
 
 int cmd_cat(Context &ctx, Args args, Report &out) {
     if (args.size() != 1) usage_error("cat needs one daemon name or index");
-    daemon_control_init();
-    const dct_t *d = find_daemon_by_name(args[0]);
-    auto tree = read_tree(ctx);
-    ctx.damage = tree_damage(ctx, *tree, d);
+    const auto [d, tree] = look_up_daemon(ctx, args[0]);
     const std::string tag = d && d->dc_tag ? d->dc_tag : args[0];
     std::vector<DaemonDefinition> defs = definitions_of(*tree, tag);
-    if (defs.empty()) fail("no daemon '" + args[0] + "'" + did_you_mean(args[0], daemon_names(*tree)) +
-                           " (see dctl list)");
+    if (defs.empty()) no_such_daemon(args[0], *tree);
     const DaemonDefinition *kept = d ? kept_definition(defs, ctx.model, d) : nullptr;
     // In text the entries alone, as a file would hold them.
     add_context_block(out, ctx);

@@ -7,12 +7,10 @@
 
 #include "cli/commands.h"
 #include "cli/failure.h"
-#include "cli/nearest_name.h"
 #include "daemon/admission_rules.h"
 #include "tree/daemon_lookup.h"
 #include "tree/record_words.h"
 #include "tree/state_keys.h"
-#include "tree/tree_damage.h"
 
 namespace dctl {
 
@@ -106,18 +104,14 @@ int why_not(Context &ctx, const std::string &word, const std::vector<DaemonDefin
 
 int cmd_show(Context &ctx, Args args, Report &out) {
     if (args.size() != 1) usage_error("show needs one daemon name or index");
-    daemon_control_init();
-    const dct_t *d = find_daemon_by_name(args[0]);
-    auto tree = read_tree(ctx);
-    ctx.damage = tree_damage(ctx, *tree, d);
+    const auto [d, tree] = look_up_daemon(ctx, args[0]);
     if (!d) {
         std::vector<DaemonDefinition> defs = definitions_of(*tree, args[0]);
         if (!defs.empty()) return why_not(ctx, args[0], defs, out);
         if (dct_daemon_unsupported(args[0].c_str()))
             fail("daemon '" + args[0] + "' is defined but not supported on " +
                  product_name(ctx.model) + " (model " + std::to_string(ctx.model) + ")");
-        fail("no daemon '" + args[0] + "'" + did_you_mean(args[0], daemon_names(*tree)) +
-             " (see dctl list)");
+        no_such_daemon(args[0], *tree);
     }
     add_context_block(out, ctx);
     Block &b = out.fields("daemon");

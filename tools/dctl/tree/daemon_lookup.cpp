@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include "cli/failure.h"
+#include "cli/nearest_name.h"
+#include "tree/tree_damage.h"
 #include "vorex/daemon_control.h"
 
 namespace dctl {
@@ -36,6 +39,19 @@ std::vector<std::string> daemon_names(const TreeReading &tree) {
     }
     for (const DaemonDefinition &def : tree.checker.daemon_definitions()) names.push_back(def.tag);
     return names;
+}
+
+DaemonLookup look_up_daemon(Context &ctx, const std::string &word) {
+    daemon_control_init();
+    DaemonLookup found;
+    found.daemon = find_daemon_by_name(word);
+    found.tree = read_tree(ctx);
+    ctx.damage = tree_damage(ctx, *found.tree, found.daemon);
+    return found;
+}
+
+void no_such_daemon(const std::string &word, const TreeReading &tree) {
+    fail("no daemon '" + word + "'" + did_you_mean(word, daemon_names(tree)) + " (see dctl list)");
 }
 
 }  // namespace dctl

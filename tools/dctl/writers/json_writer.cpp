@@ -56,19 +56,7 @@ class Writer {
                 break;
             case Value::Kind::kWords:
             case Value::Kind::kLines:
-                if (v.items.empty()) {
-                    out += "[]";
-                    break;
-                }
-                out += "[";
-                for (size_t i = 0; i < v.items.size(); ++i) {
-                    out += i ? ",\n" : "\n";
-                    indent(depth + 1);
-                    out += json_quote(v.items[i]);
-                }
-                out += "\n";
-                indent(depth);
-                out += "]";
+                array(v.items, depth, [&](const std::string &item) { out += json_quote(item); });
                 break;
         }
     }
@@ -115,22 +103,28 @@ class Writer {
             fields(keys, cells, depth);
             return;
         }
-        if (b.rows.empty()) {
+        array(b.rows, depth, [&](const Row &row) { fields(b.columns, row, depth + 1); });
+    }
+
+  private:
+    // One element a line, each written by put; "[]" when there is none.
+    template <class List, class Put>
+    void array(const List &list, int depth, Put put) {
+        if (list.empty()) {
             out += "[]";
             return;
         }
         out += "[";
-        for (size_t r = 0; r < b.rows.size(); ++r) {
-            out += r ? ",\n" : "\n";
+        for (size_t i = 0; i < list.size(); ++i) {
+            out += i ? ",\n" : "\n";
             indent(depth + 1);
-            fields(b.columns, b.rows[r], depth + 1);
+            put(list[i]);
         }
         out += "\n";
         indent(depth);
         out += "]";
     }
 
-  private:
     void indent(int depth) { out.append(size_t(depth) * 2, ' '); }
 };
 

@@ -8,7 +8,6 @@
 
 #include "checker/reserved_probe.h"
 #include "daemon/admission_rules.h"
-#include "tree/record_words.h"
 #include "vorex/platform/product.h"
 #include "vorex/platform/xml.h"
 

@@ -13,6 +13,19 @@ bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 }  // namespace
 
+std::string visibility_word(int32_t value) {
+    switch (value) {
+        case 1:
+            return "yes";
+        case 0:
+            return "hidden";
+        case 2:
+            return "exclude";
+        default:
+            return std::to_string(value);
+    }
+}
+
 std::string trimmed(std::string_view s) {
     while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
     while (!s.empty() && is_space(s.back())) s.remove_suffix(1);

@@ -20,6 +20,10 @@ struct Named {
     Place place;
 };
 
+// A visibility value as the elements write it: "yes" (1), "hidden" (0),
+// "exclude" (2), else the number.
+std::string visibility_word(int32_t value);
+
 // The text as the value parsers store it: white space cut at both ends.
 std::string trimmed(std::string_view s);
 

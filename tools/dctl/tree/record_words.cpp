@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "checker/element_values.h"
 #include "cli/failure.h"
 #include "vorex/platform/product.h"
 
@@ -57,19 +58,6 @@ std::vector<std::string> row_flag_words(uint32_t flags) {
     for (const FlagName &f : names)
         if (flags & f.bit) w.emplace_back(f.name);
     return w;
-}
-
-std::string visibility_word(int32_t value) {
-    switch (value) {
-        case 1:
-            return "yes";
-        case 0:
-            return "hidden";
-        case 2:
-            return "exclude";
-        default:
-            return std::to_string(value);
-    }
 }
 
 std::string ext_id_name(int32_t id) {

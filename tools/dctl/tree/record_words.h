@@ -1,4 +1,4 @@
-// Daemon record fields in words: flag names, products, visibility, identifiers.
+// Daemon record fields in words: flag names, products, identifiers.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +25,6 @@ std::vector<std::string> flag_words(uint32_t flags);
 
 // The products of the product table whose bits the bitmap holds, by name.
 std::vector<std::string> product_words(const uint8_t *bitmap);
-
-// "yes" (1), "hidden" (0), "exclude" (2), else the number.
-std::string visibility_word(int32_t value);
 
 // Name of the daemon identifier map row with this number, or empty.
 std::string ext_id_name(int32_t id);

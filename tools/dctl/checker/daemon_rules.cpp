@@ -189,7 +189,8 @@ void DaemonRules::file_default(const Element &e, size_t which) {
                        tag_text(e.tag) + " after the first <daemon-entry> (at " +
                            place_text(first_entry_ ? *first_entry_ : open_.front().place) +
                            "): the library gives it only to the entries that end after it");
-    if (e.tag == "default-binary-path" && (!value.value.starts_with('/') || !value.value.ends_with('/')))
+    if (e.tag == "default-binary-path" &&
+        (!value.value.starts_with('/') || !value.value.ends_with('/')))
         diags_.warning(e.place, "<default-binary-path> " + quoted(value.value) +
                                     " is put right before the tag: a daemon \"tstd\" without "
                                     "<binary> runs " +

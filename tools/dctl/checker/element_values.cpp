@@ -44,7 +44,8 @@ std::vector<std::string_view> entry_tags(const field_map_t *map, std::string_vie
                                          std::string_view table) {
     std::vector<std::string_view> tags;
     for (std::string_view t : map_tags(map))
-        if (t != entry && t != table && std::ranges::find(file_default_tags(), t) == file_default_tags().end())
+        if (t != entry && t != table &&
+            std::ranges::find(file_default_tags(), t) == file_default_tags().end())
             tags.push_back(t);
     return tags;
 }

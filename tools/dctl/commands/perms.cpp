@@ -22,12 +22,9 @@ struct MaskGlobal {
 
 // clang-format off
 const MaskGlobal kAggregates[] = {
-    {"require_all_view",           &require_all_view},
-    {"require_all_control",        &require_all_control},
-    {"require_op_config",          &require_op_config},
-    {"require_all_view_no_secret", &require_all_view_no_secret},
-    {"REQ_NONE",                   &REQ_NONE},
-    {"REQ_ALL_BIT",                &REQ_ALL_BIT},
+#define VOREX_REQ_AGGREGATE(global) {#global, &global},
+#include "require_aggregates.inc"
+#undef VOREX_REQ_AGGREGATE
 };
 const MaskGlobal kBoundMasks[] = {
 #define VOREX_REQ_SINGLE(constant, view) {#view, &view},

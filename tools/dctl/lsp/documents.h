@@ -9,6 +9,7 @@
 
 namespace dctl {
 
+// The protocol's messages, for every file of the server.
 using json = nlohmann::json;
 
 struct Document {

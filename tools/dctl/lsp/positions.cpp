@@ -9,6 +9,8 @@ namespace dctl {
 
 namespace {
 
+using json = nlohmann::json;
+
 // The line of text that starts at line (1-based), without its line end.
 std::string_view line_of(std::string_view text, uint32_t line) {
     size_t start = 0;

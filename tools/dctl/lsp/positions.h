@@ -12,15 +12,13 @@
 
 namespace dctl {
 
-using json = nlohmann::json;
-
 // The byte offset in text of an editor position; past the line's end, the line's end.
 size_t offset_at(std::string_view text, uint64_t line, uint64_t character);
 // The byte offset of the "position" member of a request's params.
-size_t cursor_offset(std::string_view text, const json &params);
+size_t cursor_offset(std::string_view text, const nlohmann::json &params);
 
 // The editor's range of a place: its tag up to ">", or its word.
-json place_range(std::string_view text, const Place &p);
+nlohmann::json place_range(std::string_view text, const Place &p);
 
 // The word around offset (a name of a daemon, permission or element): its first
 // byte and the byte after it.

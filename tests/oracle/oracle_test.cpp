@@ -74,22 +74,12 @@ constexpr NeverMeant kNeverMeant[] = {
 // fails the test. Kind "*": every kind, for a fault that a base tree holds.
 struct Expected { std::string_view property, kind, reason; };
 const std::vector<Expected> kExpectedFailures = {
-    {"a", "file-case",             "a *.DML file, or base.dml as Base.dml, is not named: check reads only what the loaders list"},
-    {"a", "file-suffix",           "a *.xml or *.dml~ file is not named: check reads only what the loaders list"},
     {"a", "move-after-table",      "an element after its table is read by no loader, and check says nothing of it"},
     {"a", "move-out-of-entry",     "a field outside every <require-entry> is not reported"},
     {"a", "move-to-other-section", "a daemon field in the require table, outside its entries, is not reported"},
     {"a", "rename-element",        "an unknown element in a table, outside its entries, is not reported"},
     {"a", "separator-in-name",     "a tab, blank or comma in a daemon tag or ui-name is not reported"},
     {"b", "move-to-other-section", "a <daemon-entry> in the require table is said not to be read, but the require-entry inside it is"},
-    {"c", "define-again",          "check FILE checks the file alone, the language server in its tree"},
-    {"d", "define-again",          "check FILE checks the file alone, without the rest of its tree"},
-    {"d", "file-case",             "check FILE reads a file that the loaders pass over, as if they read it"},
-    {"d", "file-suffix",           "check FILE reads a file that the loaders pass over, as if they read it"},
-    {"d", "shadow-base",           "check FILE reads a file that the loaders pass over, as if they read it"},
-    {"e", "file-case",             "files that the loaders pass over are not named"},
-    {"e", "file-suffix",           "files that the loaders pass over are not named"},
-    {"e", "shadow-base",           "a base.dml or fixed.dml after the first one is not named"},
     {"f", "presence-text",         "a presence flag's text is not looked at, by the library or by check"},
     {"f", "presence-value",        "a presence flag's value is not looked at, by the library or by check"},
     {"f", "separator-in-name",     "a tab, blank or comma in a daemon tag or ui-name is not reported"},
@@ -407,7 +397,9 @@ TEST(MutationOracle, CheckAgreesWithTheLibrary) {
             ADD_FAILURE() << text;
     }
     for (const Expected &e : kExpectedFailures)
-        if (!groups.count({std::string(e.property), std::string(e.kind)}))
+        if (std::none_of(groups.begin(), groups.end(), [&](const auto &g) {
+                return g.first.first == e.property && (g.first.second == e.kind || e.kind == "*");
+            }))
             std::printf("expected failure (%.*s) %.*s no longer happens: take its row out\n", int(e.property.size()),
                         e.property.data(), int(e.kind.size()), e.kind.data());
 }

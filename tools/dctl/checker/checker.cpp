@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "checker/daemon_rules.h"
 #include "checker/element_walk.h"
 #include "checker/require_rules.h"
@@ -44,6 +47,17 @@ Checker::~Checker() = default;
 namespace {
 // Every process that loads the tables holds a file whole while it reads it.
 constexpr off_t kLargeFile = off_t(1) << 20;
+
+// "Base.dml" for "base.dml": the loaders look for the two first files by name, case and all.
+std::string_view first_file_in_other_case(std::string_view path) {
+    std::string_view name = path.substr(path.rfind('/') + 1);
+    for (std::string_view first : {"base.dml", "fixed.dml"})
+        if (name != first && name.size() == first.size() &&
+            std::equal(name.begin(), name.end(), first.begin(),
+                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+            return first;
+    return {};
+}
 }  // namespace
 
 void Checker::check_file(const std::string &path) {
@@ -52,13 +66,20 @@ void Checker::check_file(const std::string &path) {
     check([&] { return walk_definition_file(path, *rules_, diags_); }, path, size);
 }
 
-void Checker::report_path(const std::string &path, const std::string &why, bool note) {
-    if (note) {
-        diags_.note({path, 0, 0}, why);
-        return;
+void Checker::report_path(const std::string &path, const std::string &why, Severity severity) {
+    switch (severity) {
+        case Severity::kNote:
+            diags_.note({path, 0, 0}, why);
+            return;
+        case Severity::kWarning:
+            ++files_;
+            diags_.warning({path, 0, 0}, why);
+            return;
+        case Severity::kError:
+            ++files_;
+            diags_.error({path, 0, 0}, why).damage = Damage::kUnreadable;
+            return;
     }
-    ++files_;
-    diags_.error({path, 0, 0}, why).damage = Damage::kUnreadable;
 }
 
 void Checker::report_empty_tree(const std::string &root) {
@@ -83,6 +104,11 @@ void Checker::check(Walker walk, const std::string &name, off_t size) {
         diags_.warning({name, 0, 0}, "the file is over 1 MiB (" + std::to_string(size) +
                                          " bytes): every process that loads the tables holds it "
                                          "in memory while it reads it");
+    if (std::string_view first = first_file_in_other_case(name); !first.empty())
+        diags_.warning({name, 0, 0}, "not read as " + std::string(first) +
+                                         ": the loaders look for that name as written, and read "
+                                         "this file among the others, in the order the directory "
+                                         "lists them");
     rules_->begin_file();
     WalkResult r = walk();
     if (r.opened && !r.daemons_found && !r.require_found)

@@ -37,8 +37,9 @@ class Checker {
     void check_file(const std::string &path);
     void check_text(const std::string &name, std::string_view text);
     void report_unreadable(const std::string &path, const std::string &why);
-    // A path of the tree that the library does not read as a file (note: nothing is lost).
-    void report_path(const std::string &path, const std::string &why, bool note);
+    // A path of the tree that the library does not read as a file: an error when it
+    // cannot, a warning for a file it passes over, a note when nothing is lost.
+    void report_path(const std::string &path, const std::string &why, Severity severity);
     void report_empty_tree(const std::string &root);
 
     // Every daemon-entry with a tag, admitted or not, in load order.

@@ -1,6 +1,7 @@
 // dctl check: validates definition files and reports each problem at its place.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -35,16 +36,64 @@ std::string summary_line(const Block &b) {
            plural(b.fields[2].second.number, "warning") + "\n";
 }
 
+// The files of the tree that the arguments name (a directory of it stands for
+// its files): checked with the rest of the tree, as the library loads them.
+struct InTree {
+    std::vector<std::pair<std::string, std::string>> files;  // key, as the argument spells it
+    std::vector<std::string> dirs;                            // keys
+    size_t count = 0;                                         // the tree's files among them
+
+    bool empty() const { return files.empty() && dirs.empty(); }
+    // The spelling for a problem at key, or null when it is not among them.
+    const std::string *holds(const std::string &key, const std::string &as_is) const {
+        for (const auto &[k, shown] : files)
+            if (k == key) return &shown;
+        for (const std::string &d : dirs)
+            if (key.starts_with(d + "/")) return &as_is;
+        return nullptr;
+    }
+};
+
 }  // namespace
 
 int cmd_check(Context &ctx, Args args, Report &out) {
     Checker checker;
+    std::vector<Diagnostic> found;
+    size_t files = 0;
     if (args.empty()) {
         std::vector<TreePath> paths = definition_tree(ctx);
         check_tree(checker, paths);
         if (finds_no_file(paths)) checker.report_empty_tree(ctx.root);
     }
+    std::vector<TreePath> tree;
+    std::vector<std::string> keys;
+    if (!args.empty() && is_directory(ctx.root)) tree = definition_tree(ctx);
+    for (const TreePath &p : tree) keys.push_back(path_key(p.path));
+    InTree in_tree;
+    std::vector<std::string> alone;
     for (const std::string &path : args) {
+        std::string key = path_key(path);
+        if (std::ranges::find(keys, key) != keys.end())
+            in_tree.files.emplace_back(key, path);
+        else if (is_directory(path) &&
+                 std::ranges::any_of(keys, [&](const std::string &k) { return k.starts_with(key + "/"); }))
+            in_tree.dirs.push_back(key);
+        else
+            alone.push_back(path);
+    }
+    if (!in_tree.empty()) {
+        Checker whole;
+        check_tree(whole, tree);
+        for (size_t i = 0; i < tree.size(); ++i)
+            if (tree[i].severity != Severity::kNote && in_tree.holds(keys[i], tree[i].path)) ++files;
+        for (Diagnostic d : whole.diagnostics().list()) {
+            const std::string *shown = in_tree.holds(path_key(d.place.file), d.place.file);
+            if (!shown) continue;
+            d.place.file = *shown;
+            found.push_back(std::move(d));
+        }
+    }
+    for (const std::string &path : alone) {
         struct stat st;
         if (stat(path.c_str(), &st) != 0) {
             checker.report_unreadable(path, std::string("cannot read: ") + std::strerror(errno));
@@ -54,15 +103,19 @@ int cmd_check(Context &ctx, Args args, Report &out) {
                 checker.report_unreadable(path, "no definition file (*.dml) in the directory");
             check_tree(checker, paths);
         } else if (std::string why = unreadable_because(path); !why.empty()) {
-            checker.report_path(path, why, false);
+            checker.report_path(path, why, Severity::kError);
         } else {
             checker.check_file(path);
         }
     }
-    const Diagnostics &diags = checker.diagnostics();
+    found.insert(found.end(), checker.diagnostics().list().begin(), checker.diagnostics().list().end());
+    files += checker.files();
+    auto count = [&](Severity s) {
+        return int64_t(std::ranges::count_if(found, [&](const Diagnostic &d) { return d.severity == s; }));
+    };
     Block &problems = out.table("problems", {"file", "line", "column", "severity", "message"});
     problems.text_form = diagnostic_lines;
-    for (const Diagnostic &d : diags.list())
+    for (const Diagnostic &d : found)
         problems.rows.push_back(
             {Value::str(display_path(d.place.file)),
              d.place.line ? Value::integer(d.place.line) : Value::absent(),
@@ -71,13 +124,13 @@ int cmd_check(Context &ctx, Args args, Report &out) {
     Block &summary = out.fields("summary");
     summary.text_heading = false;
     summary.text_form = summary_line;
-    summary.fields.push_back({"files", Value::integer(int64_t(checker.files()))});
-    summary.fields.push_back({"errors", Value::integer(int64_t(diags.errors()))});
-    summary.fields.push_back({"warnings", Value::integer(int64_t(diags.warnings()))});
+    summary.fields.push_back({"files", Value::integer(int64_t(files))});
+    summary.fields.push_back({"errors", Value::integer(count(Severity::kError))});
+    summary.fields.push_back({"warnings", Value::integer(count(Severity::kWarning))});
     // In the JSON form only: the text form of check is its problem lines.
     add_context_block(out, ctx);
     out.blocks.back().text_form = [](const Block &) { return std::string(); };
-    return diags.errors() ? kExitFound : kExitOk;
+    return count(Severity::kError) ? kExitFound : kExitOk;
 }
 
 }  // namespace dctl

@@ -1,11 +1,14 @@
 #include "tree/definition_tree.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 
 #include "cli/failure.h"
 #include "reader/definition_walk.h"
@@ -34,25 +37,72 @@ std::string unreadable_because(const std::string &path) {
     return {};
 }
 
+std::string path_key(const std::string &path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path p = fs::absolute(path, ec).lexically_normal();
+    if (ec) return display_path(path);
+    fs::path dir = fs::weakly_canonical(p.parent_path(), ec);
+    return ec ? p.string() : (dir / p.filename()).string();
+}
+
 namespace {
+
+// Why the loaders pass over a file of a definition directory that their walk left out.
+std::string passed_over_because(std::string_view name) {
+    if (name == "base.dml" || name == "fixed.dml")
+        return "not read: a " + std::string(name) + " earlier in the list wins";
+    if (name.starts_with('.')) return "not read: names that start with \".\" are passed over";
+    return "not read: only names ending in \".dml\" are read";
+}
 
 // The loaders' own walk, so the paths come in the order they read them.
 struct Collect final : vorex::reader::DefinitionFiles {
     std::vector<TreePath> paths;
+    std::vector<std::string> opened;  // the directories listed
     void file(const char *path) override { paths.push_back({path, unreadable_because(path)}); }
     void missing(const char *path) override {
         paths.push_back({path, "names no file (a dangling link): the library skips it"});
     }
     void directory(const char *path, int error) override {
-        if (error == ENOENT || error == ENOTDIR)
+        if (error == 0)
+            opened.emplace_back(path);
+        else if (error == ENOENT || error == ENOTDIR)
             paths.push_back(
                 {path, "no definition directory here: the library finds nothing to read in it",
-                 true});
-        else if (error != 0)
+                 Severity::kNote});
+        else
             paths.push_back(
                 {path, std::string("cannot read the definition directory: ") +
                            std::strerror(error) +
                            "; the library reads none of its files but base.dml and fixed.dml"});
+    }
+
+    // The files of the listed directories that the walk did not hand out, by
+    // name in each. A name with a leading "." is named only when it ends in
+    // ".dml": the others are an editor's or a tool's, not definitions.
+    void add_passed_over() {
+        std::vector<std::string> walked;
+        for (const TreePath &p : paths) walked.push_back(path_key(p.path));
+        for (const std::string &dir : opened) {
+            std::vector<std::string> names;
+            struct DirCloser {
+                void operator()(DIR *d) const { closedir(d); }
+            };
+            std::unique_ptr<DIR, DirCloser> d(opendir(dir.c_str()));
+            if (!d) continue;
+            while (const dirent *e = readdir(d.get())) names.emplace_back(e->d_name);
+            std::sort(names.begin(), names.end());
+            for (const std::string &name : names) {
+                if (name == "." || name == ".." || (name.starts_with('.') && !name.ends_with(".dml")))
+                    continue;
+                std::string path = dir + (dir.ends_with('/') ? "" : "/") + name;
+                struct stat st;
+                if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+                if (std::ranges::find(walked, path_key(path)) != walked.end()) continue;
+                paths.push_back({path, passed_over_because(name), Severity::kWarning});
+            }
+        }
     }
 };
 
@@ -62,6 +112,7 @@ std::vector<TreePath> definition_tree(const Context &ctx) {
     if (!is_directory(ctx.root)) usage_error("install prefix " + ctx.root + ": no such directory");
     Collect walk;
     vorex::reader::walk_definition_files(walk);
+    walk.add_passed_over();
     return walk.paths;
 }
 
@@ -72,6 +123,7 @@ bool finds_no_file(const std::vector<TreePath> &paths) {
 std::vector<TreePath> directory_tree(const std::string &dir) {
     Collect walk;
     vorex::reader::walk_definition_directory(dir.c_str(), walk);
+    walk.add_passed_over();
     return walk.paths;
 }
 

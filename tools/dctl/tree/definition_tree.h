@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/diagnostics.h"
 #include "cli/context.h"
 
 namespace dctl {
@@ -14,17 +15,24 @@ namespace dctl {
 struct TreePath {
     std::string path;
     std::string problem;
-    bool note = false;  // a definition directory that is not there: nothing lost
+    // kError: the library cannot read it as a file; kWarning: a file of a definition
+    // directory that the loaders pass over; kNote: a directory that is not there.
+    Severity severity = Severity::kError;
 };
 
 // The tree in the order the loaders read it (the other files of each directory
-// as the directory lists them). A missing root: Failure with the usage status.
+// as the directory lists them), then the files of its directories that they
+// pass over. A missing root: Failure with the usage status.
 std::vector<TreePath> definition_tree(const Context &ctx);
 
 // Whether the loaders find not one file to read among the paths.
 bool finds_no_file(const std::vector<TreePath> &paths);
 
 bool is_directory(const std::string &path);
+
+// A path as a key that names one file: absolute, its directory's links
+// resolved, the name itself as written (a link keeps its own name).
+std::string path_key(const std::string &path);
 
 // Why the loaders cannot read path as a definition file; empty when they can.
 std::string unreadable_because(const std::string &path);

@@ -160,7 +160,10 @@ echo "..."
 echo '```'
 cat <<'EOF'
 
-Conversions between masks and names (a mask is hex with `0x`, or decimal):
+Conversions between masks and names (a mask is hex with `0x`, or decimal).
+`perms test TEXT MASK` answers as the library's `require_is_set` does: granted
+when the TEXT names only known permissions and grants every bit of the MASK;
+`missing` names the bits of the MASK that the TEXT leaves out:
 
 ```
 EOF

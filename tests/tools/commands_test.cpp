@@ -1,5 +1,5 @@
 // The table commands over tables of cases: both directions of every diff
-// pair, cat on nested entries, each reason that show gives for a daemon it
+// pair, cat and show on nested and twice-defined entries, each reason that show gives for a daemon it
 // does not find loaded.
 #include <gtest/gtest.h>
 
@@ -72,6 +72,27 @@ TEST(DctlDiff, EveryPairReadsTheSameBothWays) {
         std::sort(other.begin(), other.end());
         EXPECT_EQ(one, other);
         EXPECT_FALSE(one.empty());
+    }
+}
+
+// The definitions of a tag defined twice, each record its own.
+TEST(DctlShowCat, EachRecordOfATagDefinedTwiceShowsItsOwnDefinition) {
+    // clang-format off
+    struct Case { const char *index, *binary, *file; };
+    const Case kCases[] = {
+        {"0", "/opt/sbin/flowd-base",  "usr/lib/dd/base.dml:3:5"},
+        {"1", "/opt/sbin/flowd-fixed", "usr/lib/dd/fixed.dml:3:5"},
+    };
+    // clang-format on
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.index);
+        DctlRun show = run_dctl({"--root=@DATA@/tools/damaged", "--quiet", "show", c.index});
+        EXPECT_NE(show.out.find(c.binary), std::string::npos) << show.out;
+        EXPECT_NE(dctl::test::portable(show.out).find(std::string("defined at:      @DATA@/tools/damaged/") + c.file), std::string::npos)
+            << dctl::test::portable(show.out);
+        EXPECT_EQ(show.out.find("(not kept)"), std::string::npos) << "both records are in the table\n" << show.out;
+        DctlRun cat = run_dctl({"--root=@DATA@/tools/damaged", "--quiet", "cat", c.index});
+        EXPECT_NE(cat.out.find(std::string("<binary>") + c.binary + "</binary>"), std::string::npos) << cat.out;
     }
 }
 

@@ -29,19 +29,26 @@ std::string definition_line(const Block &b) {
     for (const Row &r : b.rows) {
         Place p{r[0].text, uint32_t(r[1].number), uint32_t(r[2].number)};
         out += (r[3].flag || !any_kept ? "defined at:      " : "also defined at: ") + place_text(p);
-        out += r[3].flag ? "\n" : r[4].flag ? " (not kept)\n" : " (not for this product)\n";
+        out += r[3].flag                        ? "\n"
+               : r[5].kind == Value::Kind::kInt ? " (index " + std::to_string(r[5].number) + ")\n"
+               : r[4].flag                      ? " (not kept)\n"
+                                                : " (not for this product)\n";
     }
     return out;
 }
 
 void add_definitions(Report &out, const std::vector<DaemonDefinition> &defs,
                      const DaemonDefinition *kept, uint32_t model) {
-    Block &t = out.table("definitions", {"file", "line", "column", "kept", "admitted"});
+    Block &t = out.table("definitions", {"file", "line", "column", "kept", "admitted", "index"});
     t.text_heading = false;
-    for (const DaemonDefinition &def : defs)
+    const std::vector<int32_t> index = record_indices(defs, model);
+    for (size_t i = 0; i < defs.size(); ++i) {
+        const DaemonDefinition &def = defs[i];
         t.rows.push_back({Value::str(display_path(def.place.file)), Value::integer(def.place.line),
                           Value::integer(def.place.column), Value::boolean(&def == kept),
-                          Value::boolean(def.admits(model))});
+                          Value::boolean(def.admits(model)),
+                          index[i] >= 0 ? Value::integer(index[i]) : Value::null()});
+    }
     t.text_form = definition_line;
 }
 

@@ -47,10 +47,16 @@ std::vector<std::string> tree_damage(const Context &ctx, const TreeReading &tree
                 all += (all.empty() ? "" : ", ") + place_text(def.place);
             const DaemonDefinition *found = kept_definition(defs, ctx.model, shown);
             const Place *kept = found ? &found->place : nullptr;
+            const auto records = std::ranges::count_if(record_indices(defs, ctx.model),
+                                                       [](int32_t i) { return i >= 0; });
+            std::string which =
+                !kept          ? "the library keeps one of them"
+                : records > 1 ? "the library keeps a record of each, and index " +
+                                     std::to_string(shown->dc_index) + " is the one at " +
+                                     place_text(*kept)
+                              : "the library keeps the one at " + place_text(*kept);
             lines.push_back("daemon tag " + quoted(shown->dc_tag) + " is defined " +
-                            std::to_string(defs.size()) + " times (" + all + "); " +
-                            (kept ? "the library keeps the one at " + place_text(*kept)
-                                  : std::string("the library keeps one of them")));
+                            std::to_string(defs.size()) + " times (" + all + "); " + which);
         }
     }
     return lines;

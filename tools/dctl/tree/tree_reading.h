@@ -32,7 +32,11 @@ std::unique_ptr<TreeReading> read_tree(const Context &ctx);
 // The definitions whose tag is name, in load order, admitted or not; no output.
 std::vector<DaemonDefinition> definitions_of(const TreeReading &tree, std::string_view name);
 
-// Of the definitions admitted on model, the one the library keeps for record d.
+// For each definition of one tag, the index of the table's record made of it,
+// or -1 when the library keeps none (not for this product, or the table full).
+std::vector<int32_t> record_indices(const std::vector<DaemonDefinition> &defs, uint32_t model);
+
+// Of the definitions, the one the library made record d of; null when none.
 const DaemonDefinition *kept_definition(const std::vector<DaemonDefinition> &defs, uint32_t model,
                                         const dct_t *d);
 

@@ -107,6 +107,13 @@ struct Maker {
     std::string_view kind;
     const Doc &doc = doc_of(base, file);
 
+    // The element's opening tag, where an edit inside or of the element leaves it.
+    void mark(Mutant &mu, const Node &n) const {
+        mu.element_line = doc.line_at(n.open_begin);
+        size_t line_start = doc.text.rfind('\n', n.open_begin);
+        mu.element_column = uint32_t(n.open_begin - (line_start == std::string::npos ? 0 : line_start + 1) + 1);
+    }
+
     std::string where(const Node &n) const {
         return file + ":" + std::to_string(doc.line_at(n.open_begin)) + " <" + n.tag + ">";
     }
@@ -212,10 +219,11 @@ void nest_entry(Maker &m) {
     });
 }
 
+// An entry moved out of the entry it stands in mends a nesting, which is no mistake to find.
 void move_out_of_entry(Maker &m) {
     each_node(m, [&](int i, const Node &n) {
         int entry = m.outermost_entry(i);
-        if (entry < 0) return;
+        if (entry < 0 || is_entry(n.tag)) return;
         m.moved(n, m.doc.nodes[size_t(entry)].close_end, m.where(n) + " moved after its entry", entry);
     });
 }
@@ -232,6 +240,7 @@ void move_to_other_section(Maker &m) {
     each_node(m, [&](int i, const Node &n) {
         int section = m.section_of(i);
         if (section < 0 || (m.outermost_entry(i) < 0 && !is_entry(n.tag))) return;
+        if (is_entry(n.tag) && n.parent != section) return;  // a nested entry moved out mends it
         std::string_view other =
             m.doc.nodes[size_t(section)].tag == "daemon-table" ? "require-table" : "daemon-table";
         int target = m.first_section(other);
@@ -261,7 +270,9 @@ void attribute_edit(Maker &m, std::string (*edit)(std::string_view word)) {
         std::string_view word = attrs.substr(at, attrs.find_first_of(" \t\n=\"", at) - at);
         std::string with = edit(word);
         if (with == word) return;
-        m.edited(m.where(n) + " attribute " + std::string(word) + " -> " + with, {{n.attr_begin + at, word.size(), with}});
+        m.mark(m.edited(m.where(n) + " attribute " + std::string(word) + " -> " + with,
+                        {{n.attr_begin + at, word.size(), with}}),
+               n);
     });
 }
 
@@ -292,8 +303,9 @@ void presence_text(Maker &m) {
         if (!presence_tags().count(n.tag) || !n.children.empty()) return;
         for (std::string_view word : {"0", "no", "false"}) {
             std::string open(std::string_view(m.doc.text).substr(n.open_begin, n.attr_end - n.open_begin));
-            m.edited(m.where(n) + " given the text " + std::string(word),
-                     {{n.open_begin, n.close_end - n.open_begin, open + ">" + std::string(word) + "</" + n.tag + ">"}});
+            m.mark(m.edited(m.where(n) + " given the text " + std::string(word),
+                            {{n.open_begin, n.close_end - n.open_begin, open + ">" + std::string(word) + "</" + n.tag + ">"}}),
+                   n);
         }
     });
 }
@@ -305,11 +317,13 @@ void presence_value(Maker &m) {
         if (attrs.find('=') != std::string_view::npos) return;
         for (std::string_view value : {"\"0\"", "\"false\""}) {
             if (attrs.empty())
-                m.edited(m.where(n) + " given enabled=" + std::string(value),
-                         {{n.attr_begin, 0, " enabled=" + std::string(value)}});
+                m.mark(m.edited(m.where(n) + " given enabled=" + std::string(value),
+                                {{n.attr_begin, 0, " enabled=" + std::string(value)}}),
+                       n);
             else
-                m.edited(m.where(n) + " given " + std::string(attrs) + "=" + std::string(value),
-                         {{n.attr_end, 0, "=" + std::string(value)}});
+                m.mark(m.edited(m.where(n) + " given " + std::string(attrs) + "=" + std::string(value),
+                                {{n.attr_end, 0, "=" + std::string(value)}}),
+                       n);
         }
     });
 }
@@ -321,7 +335,7 @@ void number_junk(Maker &m) {
         std::string_view t = std::string_view(m.doc.text).substr(at, len);
         if (t.empty() || t.find_first_not_of("-0123456789") != std::string_view::npos) return;
         for (std::string_view junk : {"abc", ".5"})
-            m.edited(m.where(n) + " " + std::string(t) + std::string(junk), {{at + len, 0, std::string(junk)}});
+            m.mark(m.edited(m.where(n) + " " + std::string(t) + std::string(junk), {{at + len, 0, std::string(junk)}}), n);
     });
 }
 
@@ -335,9 +349,10 @@ void separator_in(Maker &m, const std::set<std::string> &tags, std::initializer_
         if (token == std::string_view::npos) token = t.size();
         if (token < 2) return;
         for (std::string_view sep : separators)
-            m.edited(m.where(n) + " " + std::string(sep == "\t" ? "tab" : sep == " " ? "blank" : "comma") +
-                         " inside \"" + std::string(t.substr(0, token)) + "\"",
-                     {{at + token / 2, 0, std::string(sep)}});
+            m.mark(m.edited(m.where(n) + " " + std::string(sep == "\t" ? "tab" : sep == " " ? "blank" : "comma") +
+                                " inside \"" + std::string(t.substr(0, token)) + "\"",
+                            {{at + token / 2, 0, std::string(sep)}}),
+                   n);
     });
 }
 
@@ -351,9 +366,10 @@ void separator_swap_in_products(Maker &m) {
         if (sep == std::string_view::npos) return;
         size_t end = t.find_first_not_of(" ,", sep);
         for (std::string_view with : {"\t", "\n"})
-            m.edited(m.where(n) + " \"" + std::string(t.substr(sep, end - sep)) + "\" in \"" + std::string(t) +
-                         "\" made a " + (with == "\t" ? "tab" : "line end"),
-                     {{at + sep, end - sep, std::string(with)}});
+            m.mark(m.edited(m.where(n) + " \"" + std::string(t.substr(sep, end - sep)) + "\" in \"" + std::string(t) +
+                                "\" made a " + (with == "\t" ? "tab" : "line end"),
+                            {{at + sep, end - sep, std::string(with)}}),
+                   n);
     });
 }
 

@@ -31,6 +31,9 @@ struct Mutant {
     std::string file;  // the file the mutation changed or added, as check FILE takes it
     std::vector<Site> sites;
     bool unread = false;  // by construction the library does not read file
+    // The opening tag of the element mutated in file (line 0: none), for a test
+    // of whether the library reads the element at all.
+    uint32_t element_line = 0, element_column = 0;
 };
 
 struct Base {

@@ -74,18 +74,6 @@ constexpr NeverMeant kNeverMeant[] = {
 // fails the test. Kind "*": every kind, for a fault that a base tree holds.
 struct Expected { std::string_view property, kind, reason; };
 const std::vector<Expected> kExpectedFailures = {
-    {"a", "move-after-table",      "an element after its table is read by no loader, and check says nothing of it"},
-    {"a", "move-out-of-entry",     "a field outside every <require-entry> is not reported"},
-    {"a", "move-to-other-section", "a daemon field in the require table, outside its entries, is not reported"},
-    {"a", "rename-element",        "an unknown element in a table, outside its entries, is not reported"},
-    {"a", "separator-in-name",     "a tab, blank or comma in a daemon tag or ui-name is not reported"},
-    {"b", "move-to-other-section", "a <daemon-entry> in the require table is said not to be read, but the require-entry inside it is"},
-    {"f", "presence-text",         "a presence flag's text is not looked at, by the library or by check"},
-    {"f", "presence-value",        "a presence flag's value is not looked at, by the library or by check"},
-    {"f", "separator-in-name",     "a tab, blank or comma in a daemon tag or ui-name is not reported"},
-    {"f", "attribute-typo",        "an attribute of a flag element is not looked at, by the library or by check"},
-    {"f", "attribute-case",        "an attribute of a flag element is not looked at, by the library or by check"},
-    {"g", "*",                     "the group named is the last one written, not the last one the library keeps for the product"},
 };
 // clang-format on
 
@@ -203,7 +191,7 @@ class Worker {
         }
         if (std::any_of(std::begin(kNeverMeant), std::end(kNeverMeant),
                         [&](const NeverMeant &n) { return n.kind == m.kind; }) &&
-            !at_site(whole.problems, m))
+            !at_site(whole.problems, m) && reads_element(m, tables))
             finding("f", "check says at the site: " + listed(at_file(whole.problems, m.sites.front().file)));
 
         for (const Problem &p : whole.problems) {
@@ -234,8 +222,15 @@ class Worker {
                     finding("g", "nothing to unwrap at " + p.text());
                     continue;
                 }
-            } else if (p.message.find("the last group before it") != std::string::npos &&
+            } else if (p.message.starts_with("<init-line>") &&  // products moved in would change what is pruned
+                       p.message.find("the last group before it") != std::string::npos &&
                        opened_at(p.message, root_, group_file, line, column)) {
+                // Moved into the group, it would come before what an earlier member outside appended.
+                bool earlier = std::any_of(whole.problems.begin(), whole.problems.end(), [&](const Problem &q) {
+                    return q.file == p.file && q.line < p.line && q.message.find("the last group before it") != std::string::npos &&
+                           q.message.substr(q.message.find("(opened at")) == p.message.substr(p.message.find("(opened at"));
+                });
+                if (earlier) continue;
                 if (group_file != p.file || !move_into(moved, p.file, p.line, p.column, line, column)) {
                     finding("g", "no group to move it into: " + p.text());
                     continue;
@@ -283,6 +278,17 @@ class Worker {
     }
 
   private:
+    // Whether the tables change without the mutated element: what the library
+    // does not read at all (an entry after the end of its table) holds no mistake.
+    bool reads_element(const Mutant &m, const std::string &tables) {
+        if (m.element_line == 0) return true;
+        Tree without = m.tree;
+        if (!remove_at(without, m.file, m.element_line, m.element_column, "")) return true;
+        write_tree(root_, without, false);
+        reduced_ = true;
+        return library_tables(root_) != tables;
+    }
+
     std::string dir_, root_;
     bool reduced_ = false;  // the tree on disk is a reduced one of (b)
     LspSession lsp_;
@@ -390,7 +396,8 @@ TEST(MutationOracle, CheckAgreesWithTheLibrary) {
         });
         std::string text = "(" + key.first + ") " + key.second + ": " + std::to_string(examples.size()) +
                            " mutants" + (expected ? " [expected]" : "");
-        for (size_t i = 0; i < examples.size() && i < 3; ++i) text += "\n    " + examples[i];
+        static const size_t shown = std::getenv("VOREX_ORACLE_EXAMPLES") ? size_t(std::atoi(std::getenv("VOREX_ORACLE_EXAMPLES"))) : 3;
+        for (size_t i = 0; i < examples.size() && i < shown; ++i) text += "\n    " + examples[i];
         if (expected)
             std::printf("%s\n", text.c_str());
         else

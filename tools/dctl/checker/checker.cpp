@@ -16,9 +16,11 @@ namespace dctl {
 class DefinitionRules : public ElementSink {
   public:
     DefinitionRules(Diagnostics &diags, bool ask_library)
-        : daemons_(diags, ask_library), requires_(diags) {}
+        : diags_(diags), daemons_(diags, ask_library), requires_(diags) {}
 
     void begin_file() {
+        holds_entry_.clear();
+        holds_table_.clear();
         daemons_.begin_file();
         requires_.begin_file();
     }
@@ -31,11 +33,44 @@ class DefinitionRules : public ElementSink {
     void element_close(const Element &e, const std::vector<Element> &stack) override {
         daemons_.element_close(e, stack);
         requires_.element_close(e, stack);
+        if ((e.tag == "daemon-table" || e.tag == "require-table") && !stack.empty())
+            holds_table_.push_back(stack.back().place);
+        if (!e.in_daemons && !e.in_require) outside_sections(e, stack);
     }
 
     const DaemonRules &daemons() const { return daemons_; }
 
   private:
+    static bool of_either_map(std::string_view tag) {
+        return closing_handler(daemon_field_map, tag) || closing_handler(require_field_map, tag) ||
+               tag == "init-passthru";
+    }
+
+    // An element of either section standing outside both: no loader reads it.
+    // The entries and tables have messages of their own; only the outermost is named.
+    void outside_sections(const Element &e, const std::vector<Element> &stack) {
+        if ((e.tag == "daemon-entry" || e.tag == "require-entry") && !stack.empty())
+            holds_entry_.push_back(stack.back().place);
+        // A wrapper of the tables (<definitions>) that holds a stray entry as well is not
+        // meant as a table, unless its name is a table's misspelt.
+        static const std::vector<std::string_view> kTables = {"daemon-table", "require-table"};
+        if (!of_either_map(e.tag) && std::ranges::find(holds_entry_, e.place) != holds_entry_.end()) {
+            std::string near = suggestion(e.tag, kTables);
+            if (!near.empty() || std::ranges::find(holds_table_, e.place) == holds_table_.end())
+                diags_.warning(e.place, "unknown element " + tag_text(e.tag) +
+                                            " holds entries, and no loader reads them" + near);
+            return;
+        }
+        if (e.tag.ends_with("-entry") || e.tag.ends_with("-table") || !of_either_map(e.tag)) return;
+        if (std::ranges::any_of(stack, [](const Element &s) { return of_either_map(s.tag); })) return;
+        diags_.warning(e.place, tag_text(e.tag) +
+                                    " outside the <daemon-table> and the <require-table> that the "
+                                    "library reads is not read");
+    }
+
+    Diagnostics &diags_;
+    std::vector<Place> holds_entry_;  // of the elements outside both sections that hold an entry
+    std::vector<Place> holds_table_;  // of the elements that hold a table
     DaemonRules daemons_;
     RequireRules requires_;
 };

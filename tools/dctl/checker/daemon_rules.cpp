@@ -29,6 +29,13 @@ std::vector<std::string_view> ext_id_names() {
     return names;
 }
 
+// The running product as its name, or its number when the product service knows none.
+std::string model_name(uint32_t model) {
+    for (size_t i = 0; const product_info_t *p = product_info_at(i); ++i)
+        if (p->id == model && p->name) return p->name;
+    return "model " + std::to_string(model);
+}
+
 // What admission derives without the element.
 std::string derived_alias(const std::string &tag) {
     const std::unique_ptr<char, decltype(&std::free)> alias(
@@ -46,10 +53,12 @@ DaemonRules::DaemonRules(Diagnostics &diags, bool ask_library)
       products_(product_names()),
       ext_ids_(ext_id_names()),
       visibility_handler_(closing_handler(daemon_field_map, "restart")),
+      model_(product_model_or_base_model()),
       defaults_(file_default_tags().size()) {}
 
 void DaemonRules::begin_file() {
     open_.clear();
+    holding_.clear();
     first_entry_.reset();
     for (std::optional<Named> &d : defaults_) d.reset();
 }
@@ -75,7 +84,10 @@ bool DaemonRules::reads_attributes(field_handler_t handler) const {
 void DaemonRules::element_open(const Element &e, const std::vector<Element> &stack) {
     if (e.tag == "daemon-entry") {
         if (!e.in_daemons) {
-            if (!inside_entry(stack, "require-entry"))
+            // In the permission table the entries inside it are read all the same.
+            if (e.in_require)
+                diags_.warning(e.place, "<daemon-entry> in the <require-table> defines no daemon");
+            else if (!inside_entry(stack, "require-entry"))
                 diags_.warning(
                     e.place,
                     "<daemon-entry> outside the daemon table that the library reads is not read");
@@ -101,7 +113,9 @@ void DaemonRules::element_open(const Element &e, const std::vector<Element> &sta
 }
 
 void DaemonRules::element_close(const Element &e, const std::vector<Element> &stack) {
-    if (!e.in_daemons || e.tag == "daemon-table") return;
+    if (!e.in_daemons) return;
+    if (!stack.empty()) holding_.push_back(stack.back().place);
+    if (e.tag == "daemon-table") return;
     if (e.tag == "daemon-entry") {
         if (e.empty_tag || open_.empty() || stack.size() != open_.back().depth) return;
         close_entry(open_.back());
@@ -118,13 +132,22 @@ void DaemonRules::element_close(const Element &e, const std::vector<Element> &st
     }
     const bool is_known = known(e.tag, handler);
     if (open_.empty()) {
+        // A table inside the table is read as part of it (its close row does nothing).
         bool outermost = true;
         for (auto s = stack.rbegin(); s != stack.rend() && s->in_daemons; ++s)
-            if (known(s->tag, closing_handler(daemon_field_map, s->tag))) outermost = false;
+            if (s->tag != "daemon-table" && known(s->tag, closing_handler(daemon_field_map, s->tag)))
+                outermost = false;
         if (is_known && outermost)
             diags_.error(e.place, tag_text(e.tag) +
                                       " outside every <daemon-entry>: the library reads it into "
                                       "no daemon and drops it");
+        else if (outermost && e.tag != "require-table" && !inside_entry(stack, "require-entry"))
+            diags_.warning(e.place, "unknown element " + tag_text(e.tag) + " in <daemon-table>" +
+                                        (std::ranges::find(holding_, e.place) != holding_.end()
+                                             ? ": the library reads what it holds into the table, "
+                                               "as if it stood there"
+                                             : " is ignored") +
+                                        suggestion(e.tag, tags_));
         return;
     }
     Entry &d = open_.back();
@@ -136,7 +159,13 @@ void DaemonRules::element_close(const Element &e, const std::vector<Element> &st
             group_member(d, e);
         }
     }
-    if (at_holder_level(stack, d.depth, kGroup)) report_holder(d, e, handler, is_known);
+    if (at_holder_level(stack, d.depth, kGroup))
+        report_holder(d, e, handler, is_known);
+    else if (!is_known && e.tag != "require-entry" &&
+             std::ranges::find(holding_, e.place) == holding_.end())
+        diags_.warning(e.place, "unknown element " + tag_text(e.tag) + " in " +
+                                    tag_text(stack.back().tag) + " is ignored" +
+                                    suggestion(e.tag, tags_));
 }
 
 // An element with elements inside it that the reader hands to the entry.
@@ -161,18 +190,56 @@ void DaemonRules::report_holder(Entry &d, const Element &e, field_handler_t hand
                               joined(h->effects) + own);
 }
 
+namespace {
+
+// The group that lines and products outside every group go to: the library's
+// last, which is the last one written that is not dropped.
+PassthruGroup *last_kept(std::vector<PassthruGroup> &groups) {
+    for (auto g = groups.rbegin(); g != groups.rend(); ++g)
+        if (!g->dropped) return &*g;
+    return nullptr;
+}
+
+}  // namespace
+
 // An init-line or init-product written in the entry itself, outside any group.
 void DaemonRules::group_member(Entry &d, const Element &e) {
     if (!e.text) return;
     const char *does = e.tag == "init-line" ? "appends it to" : "adds its products to";
-    if (!d.groups.empty())
+    if (const PassthruGroup *g = last_kept(d.groups))
         diags_.warning(e.place, tag_text(e.tag) + " outside <init-passthru>: the library " + does +
-                                    " the last group before it (opened at " +
-                                    place_text(d.groups.back().place) + ")");
+                                    " the last group before it that it keeps (opened at " +
+                                    place_text(g->place) + ")");
+    else if (!d.groups.empty())
+        diags_.error(e.place, tag_text(e.tag) + " outside <init-passthru>, after groups that " +
+                                  model_name(model_) + " drops: the library drops it");
     else
         diags_.error(e.place, tag_text(e.tag) +
                                   " outside <init-passthru>, with no group before it in the "
                                   "entry: the library drops it");
+}
+
+// The name lists that the library writes part names with blanks, so a tag or
+// ui-name with a blank or a tab reads there as two.
+void DaemonRules::check_list_name(const Named &n, const char *what) {
+    size_t cut = n.value.find_first_of(" \t");
+    if (cut == std::string::npos) return;
+    diags_.warning(n.place, std::string(what) + " " + quoted(n.value) + " holds " +
+                                (n.value[cut] == ' ' ? "a blank" : "a tab") +
+                                ": the name lists that the library writes part names at blanks, "
+                                "and readers of them at either, so it reads there as two names");
+}
+
+// As the library prunes when a group closes: every group of the entry that
+// names products without the running one.
+void DaemonRules::drop_groups(Entry &d) const {
+    for (PassthruGroup &g : d.groups) {
+        uint8_t bitmap[DCT_PRODUCT_BITMAP_SIZE] = {};
+        for (size_t id = 0; id < g.products.size(); ++id)
+            if (g.products.test(id)) bitmap[id / 8] |= static_cast<uint8_t>(1u << (id % 8));
+        if (!vorex::daemon::passthru_group_kept(g.names_products ? bitmap : nullptr, model_))
+            g.dropped = true;
+    }
 }
 
 // A per-file default reaches the entries that end after it, from wherever it stands.
@@ -200,21 +267,36 @@ void DaemonRules::file_default(const Element &e, size_t which) {
 
 // The value of a known element, checked; what it sets in the entry, for a holder's message.
 std::string DaemonRules::value(Entry &d, const Element &e, field_handler_t handler) {
-    if (handler == parse_flags) return tag_text(e.tag);
-    if (reads_attributes(handler)) {
-        visibility(e);
+    if (handler == parse_flags) {
+        if (std::string words = unread_words(e); !words.empty())
+            diags_.warning(e.place, tag_text(e.tag) + " with " + words +
+                                        ": the library does not read it, and the element sets "
+                                        "the flag " + e.tag + " all the same");
         return tag_text(e.tag);
     }
-    if (e.tag == kGroup) return "<init-passthru> (a group of the entry)";
+    if (reads_attributes(handler)) {
+        int32_t read = visibility(e);
+        if (e.text && !trimmed(*e.text).empty())
+            diags_.warning(e.place, tag_text(e.tag) + " with the text " + quoted(trimmed(*e.text)) +
+                                        ": the library does not read it, and reads " +
+                                        tag_text(e.tag) + " as " + visibility_word(read));
+        return tag_text(e.tag);
+    }
+    if (e.tag == kGroup) {
+        drop_groups(d);
+        return "<init-passthru> (a group of the entry)";
+    }
     if (!e.text) return {};  // the value parsers store nothing without text
     std::string text = trimmed(*e.text);
     std::string effect = tag_text(e.tag) + " " + quoted(text);
     if (e.tag == "name") {
         d.tag = Named{text, e.place};
+        check_list_name(*d.tag, "daemon tag");
     } else if (e.tag == "ui-name") {
         if (text.empty())
             diags_.warning(e.place, "<ui-name> is empty: the daemon's ui-name is the empty text");
         d.alias = Named{text, e.place};
+        check_list_name(*d.alias, "ui-name");
     } else if (e.tag == "constant") {
         d.constant = Named{text, e.place};
     } else if (e.tag == "external-id") {
@@ -227,8 +309,9 @@ std::string DaemonRules::value(Entry &d, const Element &e, field_handler_t handl
         d.named.insert(d.named.end(), list.named.begin(), list.named.end());
         d.unknown.insert(d.unknown.end(), list.unknown.begin(), list.unknown.end());
     } else if (e.tag == "init-product" || e.tag == "init-line") {
-        if (d.groups.empty()) return {};
-        PassthruGroup &g = d.groups.back();
+        PassthruGroup *target = last_kept(d.groups);
+        if (!target) return {};
+        PassthruGroup &g = *target;
         if (e.tag == "init-product") {
             ProductList list = product_list(*e.text, e.place);
             g.products |= list.set;
@@ -252,8 +335,8 @@ std::string DaemonRules::value(Entry &d, const Element &e, field_handler_t handl
 // Only the words "hidden" and "exclude" mean anything; the last of them wins,
 // none gives yes. In key="value" either side may be the word (type="hidden",
 // hidden="1"); a word or pair with neither is reported.
-void DaemonRules::visibility(const Element &e) {
-    if (!e.attrs) return;
+int32_t DaemonRules::visibility(const Element &e) {
+    if (!e.attrs) return 1;
     const std::string &raw = *e.attrs;
     std::string copy = raw;
     char *words[kAttributeWords] = {};
@@ -269,7 +352,7 @@ void DaemonRules::visibility(const Element &e) {
         return end != std::string::npos && raw[end] == '=';
     };
     int32_t result = 1;
-    std::vector<std::string> strays;
+    std::vector<std::string> strays, valued;
     for (int32_t i = 0; i < n; ++i) {
         std::string_view w = words[i];
         if (w == "hidden") result = 0;
@@ -281,9 +364,15 @@ void DaemonRules::visibility(const Element &e) {
             if (value == "exclude") result = 2;
             ++i;
         }
+        if (pair && meaningful(w) && !value.empty() && !meaningful(value))
+            valued.push_back(std::string(w) + "=" + quoted(value));
         if (meaningful(w) || (pair && meaningful(value))) continue;
         strays.emplace_back(pair && !value.empty() ? std::string(value) : std::string(w));
     }
+    for (const std::string &v : valued)
+        diags_.warning(e.place, tag_text(e.tag) + " with " + v +
+                                    ": the library reads the word and not its value, and reads " +
+                                    tag_text(e.tag) + " as " + visibility_word(result));
     static const std::vector<std::string_view> kWords = {"hidden", "exclude"};
     for (const std::string &w : strays)
         diags_.error(e.place, "attribute word " + quoted(w) + " of " + tag_text(e.tag) +
@@ -291,6 +380,7 @@ void DaemonRules::visibility(const Element &e) {
                                   "ignores it and reads " +
                                   tag_text(e.tag) + " as " + visibility_word(result) +
                                   suggestion(w, kWords));
+    return result;
 }
 
 // As the reader reads a number: strtol on the text, kept to its low 32 bits.

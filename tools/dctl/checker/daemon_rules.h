@@ -21,6 +21,8 @@ struct PassthruGroup {
     std::vector<std::string> products_named;
     std::bitset<DCT_PRODUCT_BITMAP_SIZE * 8> products;
     std::vector<std::string> lines;
+    // Dropped for the running product: the library prunes each time a group of the entry closes.
+    bool dropped = false;
 };
 
 // One daemon-entry with a tag, as read: where, and on which products admission takes it.
@@ -64,7 +66,7 @@ class DaemonRules {
         bool ext_id_unread = false;  // neither a map name nor a number
         ProductSet products;
         std::vector<std::string> named, unknown;  // product names as written
-        std::vector<PassthruGroup> groups;        // the last is the one open lines go to
+        std::vector<PassthruGroup> groups;        // the last not dropped is the one open lines go to
         std::vector<Holder> holders;
     };
 
@@ -87,7 +89,9 @@ class DaemonRules {
 
     std::string value(Entry &d, const Element &e, field_handler_t handler);
     void group_member(Entry &d, const Element &e);
-    void visibility(const Element &e);
+    void drop_groups(Entry &d) const;
+    void check_list_name(const Named &n, const char *what);
+    int32_t visibility(const Element &e);  // what the library reads it as
     void number(const Element &e, const std::string &text);
     void file_default(const Element &e, size_t which);
     void report_holder(Entry &d, const Element &e, field_handler_t handler, bool known);
@@ -105,7 +109,9 @@ class DaemonRules {
     const bool ask_library_;
     const std::vector<std::string_view> tags_, products_, ext_ids_;
     const field_handler_t visibility_handler_;  // of the elements read as an attribute word
+    const uint32_t model_;                      // the running product, which groups are kept for
     std::vector<Entry> open_;           // entries of the file being read, innermost last
+    std::vector<Place> holding_;        // of the elements outside every entry that hold elements
     std::optional<Place> first_entry_;  // of the file being read
     std::vector<std::optional<Named>> defaults_;  // the file's, one per file_default_tags()
     std::vector<Daemon> admitted_;      // every file read so far

@@ -12,6 +12,7 @@ struct Place {
     std::string file;
     uint32_t line = 0;    // 1-based; 0 when the file could not be read at all
     uint32_t column = 0;  // 1-based, in bytes
+    bool operator==(const Place &) const = default;
 };
 
 std::string place_text(const Place &p);  // "file:line:column", or "file" without a line

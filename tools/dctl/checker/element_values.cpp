@@ -26,6 +26,14 @@ std::string visibility_word(int32_t value) {
     }
 }
 
+std::string unread_words(const Element &e) {
+    std::string words;
+    if (e.text && !trimmed(*e.text).empty()) words = "the text " + quoted(trimmed(*e.text));
+    if (e.attrs && !trimmed(*e.attrs).empty())
+        words += (words.empty() ? "" : " and ") + std::string("the attributes ") + quoted(trimmed(*e.attrs));
+    return words;
+}
+
 std::string trimmed(std::string_view s) {
     while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
     while (!s.empty() && is_space(s.back())) s.remove_suffix(1);

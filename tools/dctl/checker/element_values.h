@@ -24,6 +24,10 @@ struct Named {
 // "exclude" (2), else the number.
 std::string visibility_word(int32_t value);
 
+// What a presence flag is written with that the library does not read: its
+// text, its attributes ("the text "0"", "the attributes enabled="false""), or "".
+std::string unread_words(const Element &e);
+
 // The text as the value parsers store it: white space cut at both ends.
 std::string trimmed(std::string_view s);
 

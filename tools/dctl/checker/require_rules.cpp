@@ -53,7 +53,11 @@ void RequireRules::element_open(const Element &e, const std::vector<Element> &st
 }
 
 void RequireRules::element_close(const Element &e, const std::vector<Element> &stack) {
-    if (!e.in_require || open_.empty()) return;
+    if (!e.in_require || e.tag == "require-table") return;
+    if (open_.empty()) {
+        outside_entries(e, stack);
+        return;
+    }
     Entry &r = open_.back();
     if (e.tag == "require-entry" && !e.empty_tag && stack.size() == r.depth) {
         close_entry(r);
@@ -84,9 +88,35 @@ void RequireRules::element_close(const Element &e, const std::vector<Element> &s
         diags_.warning(e.place, what + " is ignored" + suggestion(e.tag, tags_));
 }
 
+// An element of the permission table outside every entry: the loader reads it
+// into no row. Only the outermost is named; a daemon's elements are the daemon rules'.
+void RequireRules::outside_entries(const Element &e, const std::vector<Element> &stack) {
+    if (!stack.empty()) holding_.push_back(stack.back().place);
+    if (e.tag == "require-entry" || inside_entry(stack, "daemon-entry") || e.tag == "daemon-entry") return;
+    for (auto s = stack.rbegin(); s != stack.rend() && s->in_require; ++s)
+        if (s->tag != "require-table") return;
+    if (closing_handler(require_field_map, e.tag))
+        diags_.error(e.place, tag_text(e.tag) +
+                                  " outside every <require-entry>: the library reads it into no "
+                                  "permission and drops it");
+    else
+        diags_.warning(e.place, "unknown element " + tag_text(e.tag) + " in <require-table>" +
+                                    (std::ranges::find(holding_, e.place) != holding_.end()
+                                         ? ": the library reads what it holds into the table, as "
+                                           "if it stood there"
+                                         : " is ignored") +
+                                    suggestion(e.tag, tags_));
+}
+
 std::string RequireRules::value(Entry &r, const Element &e, field_handler_t handler) {
     if (e.tag == "configure") r.configure = true;  // its presence counts, text or not
-    if (handler == parse_flags) return tag_text(e.tag);
+    if (handler == parse_flags) {
+        if (std::string words = unread_words(e); !words.empty())
+            diags_.warning(e.place, tag_text(e.tag) + " with " + words +
+                                        ": the library does not read it, and the element sets "
+                                        "the flag " + e.tag + " all the same");
+        return tag_text(e.tag);
+    }
     if (!e.text) return {};
     std::string text = trimmed(*e.text);
     if (e.tag == "name")

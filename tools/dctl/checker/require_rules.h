@@ -19,6 +19,7 @@ class RequireRules {
     void begin_file() {
         stopped_ = false;
         open_.clear();
+        holding_.clear();
     }
     void element_open(const Element &e, const std::vector<Element> &stack);
     void element_close(const Element &e, const std::vector<Element> &stack);
@@ -40,6 +41,7 @@ class RequireRules {
     };
 
     std::string value(Entry &r, const Element &e, field_handler_t handler);
+    void outside_entries(const Element &e, const std::vector<Element> &stack);
     void check_selectable(const Named &n, const char *what);
     void close_entry(const Entry &r);
     void claim(const std::string &value, const Place &at, int row, const char *what);
@@ -48,6 +50,7 @@ class RequireRules {
     Diagnostics &diags_;
     const std::vector<std::string_view> tags_;
     std::vector<Entry> open_;  // at most one: an entry inside an entry is none of its own
+    std::vector<Place> holding_;  // of the elements outside every entry that hold elements
     bool stopped_ = false;     // the table is full: the loader reads no more of this file
     int rows_ = 0;             // rows filled by the files read so far
     std::vector<RowName> names_;

@@ -7,7 +7,6 @@
 
 #include "cli/commands.h"
 #include "cli/failure.h"
-#include "daemon/admission_rules.h"
 #include "tree/daemon_lookup.h"
 #include "tree/record_words.h"
 #include "tree/state_keys.h"
@@ -53,15 +52,10 @@ void add_definitions(Report &out, const std::vector<DaemonDefinition> &defs,
 }
 
 // The groups of init-passthru lines that the library dropped for the running product.
-void add_dropped_groups(Report &out, const DaemonDefinition &def, uint32_t model) {
+void add_dropped_groups(Report &out, const DaemonDefinition &def) {
     std::vector<const PassthruGroup *> dropped;
-    for (const PassthruGroup &g : def.groups) {
-        uint8_t bitmap[DCT_PRODUCT_BITMAP_SIZE] = {};
-        for (size_t id = 0; id < g.products.size(); ++id)
-            if (g.products.test(id)) bitmap[id / 8] |= static_cast<uint8_t>(1u << (id % 8));
-        if (!vorex::daemon::passthru_group_kept(g.names_products ? bitmap : nullptr, model))
-            dropped.push_back(&g);
-    }
+    for (const PassthruGroup &g : def.groups)
+        if (g.dropped) dropped.push_back(&g);
     if (dropped.empty()) return;
     Block &t = out.table("dropped_init_passthru", {"file", "line", "column", "products", "lines"});
     for (const PassthruGroup *g : dropped)
@@ -127,7 +121,7 @@ int cmd_show(Context &ctx, Args args, Report &out) {
         std::vector<DaemonDefinition> defs = definitions_of(*tree, d->dc_tag);
         const DaemonDefinition *kept = kept_definition(defs, ctx.model, d);
         add_definitions(out, defs, kept, ctx.model);
-        if (kept) add_dropped_groups(out, *kept, ctx.model);
+        if (kept) add_dropped_groups(out, *kept);
     }
     add_state_block(out, ctx.state);
     Block &run = out.fields("run_policy");

@@ -29,6 +29,9 @@ const std::string kCheck = "@DATA@/tools/check/";
 const std::string kNested = "--root=@DATA@/tools/mistakes/nested";
 const std::string kPlaces = "--root=@DATA@/tools/mistakes/places";
 const std::string kValues = "--root=@DATA@/tools/mistakes/values";
+// Words where the library reads none: presence flags with texts and values,
+// blanks, tabs and commas in names, a line after a group the product drops.
+const std::string kWords = "--root=@DATA@/tools/mistakes/words";
 // A <daemon-table> with an end tag inside the daemon table: read as part of it.
 const std::string kTables = "--root=@DATA@/tools/mistakes/tables";
 // A file cut short, a tag defined twice, a directory and a dangling link named *.dml.
@@ -81,6 +84,7 @@ const Case kCases[] = {
     // A field that one side's record has and the other's lacks.
     {"diff_field_on_one_side",   {"diff", "@DATA@/tools/diff/checked", "@DATA@/tools/diff/unchecked"}},
     {"diff_tree_missing",        {"diff", kBefore, "@DATA@/tools/diff/nowhere"}},
+    {"diff_damaged",             {"diff", "@DATA@/tools/damaged", kBefore}},
     {"usage_diff_one_model",     {kTree, "diff", "--model", "vx480"}},
     {"help_show",                {"help", "show"}},
     {"help_option_list",         {"list", "--help"}},
@@ -131,6 +135,8 @@ const Case kCases[] = {
     {"mistakes_values_show_pid", {kValues, "show", "tstnumberd"}},
     {"mistakes_values_perms",    {kValues, "perms"}},
     {"mistakes_values_decode",   {kValues, "perms", "decode", "two words,all,q,r"}},
+    {"mistakes_words_check",     {kWords, "check"}},
+    {"mistakes_words_show",      {kWords, "show", "tstwordsd"}},
     {"mistakes_tables_check",    {kTables, "check"}},
     {"mistakes_tables_list",     {kTables, "list"}},
     {"tree_without_directories_check", {"--root", "@DATA@/tools", "check"}},

@@ -94,16 +94,47 @@ TEST(DctlTree, AFileOverOneMebibyteIsAWarning) {
     EXPECT_NE(r.out.find("base.dml: warning: the file is over 1 MiB"), std::string::npos) << r.out;
 }
 
-TEST(DctlTree, OutputThatCannotBeWrittenIsOneMessageAndStatusOne) {
+TEST(DctlTree, OutputThatCannotBeWrittenIsOneMessageAndAnError) {
     vorex::test::TempTree tree;
     write_long_tree(tree);
-    for (const char *command : {"list", "check", "--help"}) {
-        SCOPED_TRACE(command);
-        Shell s = shell(tree, std::string(DCTL_PATH) + " --root " + tree.root() + " " + command +
+    // diff's 1 says the tables differ: an output it cannot write is 2, an error.
+    struct Case { std::string command; int status; };
+    const Case kCases[] = {
+        {"list", 1}, {"check", 1}, {"--help", 1},
+        {"diff " + tree.root() + " " + std::string(VOREX_TEST_DATA_DIR) + "/tools/tree", 2},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.command);
+        Shell s = shell(tree, std::string(DCTL_PATH) + " --root " + tree.root() + " " + c.command +
                                   " >/dev/full");
-        EXPECT_EQ(s.status, 1);
+        EXPECT_EQ(s.status, c.status);
         EXPECT_EQ(s.err, "dctl: cannot write the output: No space left on device\n");
     }
+}
+
+// What the library logs while dctl loads comes as a line of the damage, at the
+// element that made it log; --quiet leaves it out with the rest, in JSON too.
+TEST(DctlTree, TheLibrarysLogLinesAreNamedAtTheirPlaces) {
+    vorex::test::TempTree tree;
+    tree.write("usr/lib/dd/base.dml",
+               "<daemon-table>\n<init-line>stray</init-line>\n"
+               "<daemon-entry><name>tstd</name></daemon-entry>\n</daemon-table>\n");
+    const std::string place = tree.path("usr/lib/dd/base.dml") + ":2:1: the library logs \"";
+    for (const char *command : {"list", "show tstd", "cat tstd"}) {
+        SCOPED_TRACE(command);
+        Shell s = shell(tree, std::string(DCTL_PATH) + " --root " + tree.root() + " " + command + " >/dev/null");
+        EXPECT_EQ(s.status, 0);
+        EXPECT_NE(s.err.find("dctl: " + place), std::string::npos) << s.err;
+        EXPECT_EQ(s.err.find("vorex:"), std::string::npos) << s.err;
+        Shell quiet = shell(tree, std::string(DCTL_PATH) + " --root " + tree.root() + " --quiet --json " +
+                                      command + " >/dev/null");
+        EXPECT_EQ(quiet.err, "");
+    }
+    // diff names a side's damage the same way, on standard error.
+    Shell diff = shell(tree, std::string(DCTL_PATH) + " diff " + tree.root() + " " +
+                                 std::string(VOREX_TEST_DATA_DIR) + "/tools/tree >/dev/null");
+    EXPECT_EQ(diff.status, 1);
+    EXPECT_NE(diff.err.find("dctl: " + place), std::string::npos) << diff.err;
 }
 
 TEST(DctlTree, OutputCutByAClosedPipeEndsQuietly) {

@@ -126,6 +126,8 @@ const std::vector<DaemonDefinition> &Checker::daemon_definitions() const {
     return rules_->daemons().all_definitions();
 }
 
+const std::vector<Place> &Checker::insist_places() const { return rules_->daemons().insist_places(); }
+
 void Checker::check_text(const std::string &name, std::string_view text) {
     check([&] { return walk_definition_text(name, text, *rules_, diags_); }, name,
           off_t(text.size()));

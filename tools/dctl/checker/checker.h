@@ -44,6 +44,8 @@ class Checker {
 
     // Every daemon-entry with a tag, admitted or not, in load order.
     const std::vector<DaemonDefinition> &daemon_definitions() const;
+    // The places of the library's insist log lines while it loads these files, in order.
+    const std::vector<Place> &insist_places() const;
 
     const Diagnostics &diagnostics() const { return diags_; }
     size_t files() const { return files_; }

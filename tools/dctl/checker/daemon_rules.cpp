@@ -108,8 +108,12 @@ void DaemonRules::element_open(const Element &e, const std::vector<Element> &sta
         open_.push_back(std::move(d));
         return;
     }
-    if (e.in_daemons && !open_.empty() && e.tag == kGroup && !e.empty_tag)
-        open_.back().groups.push_back({e.place, false, {}, {}, {}});
+    if (e.in_daemons && e.tag == kGroup && !e.empty_tag) {
+        if (open_.empty())
+            insists_.push_back(e.place);  // the group's opening handler finds no record
+        else
+            open_.back().groups.push_back({e.place, false, {}, {}, {}});
+    }
 }
 
 void DaemonRules::element_close(const Element &e, const std::vector<Element> &stack) {
@@ -132,6 +136,7 @@ void DaemonRules::element_close(const Element &e, const std::vector<Element> &st
     }
     const bool is_known = known(e.tag, handler);
     if (open_.empty()) {
+        if (is_member(e.tag)) insists_.push_back(e.place);  // its handler finds no record
         // A table inside the table is read as part of it (its close row does nothing).
         bool outermost = true;
         for (auto s = stack.rbegin(); s != stack.rend() && s->in_daemons; ++s)
@@ -268,10 +273,7 @@ void DaemonRules::file_default(const Element &e, size_t which) {
 // The value of a known element, checked; what it sets in the entry, for a holder's message.
 std::string DaemonRules::value(Entry &d, const Element &e, field_handler_t handler) {
     if (handler == parse_flags) {
-        if (std::string words = unread_words(e); !words.empty())
-            diags_.warning(e.place, tag_text(e.tag) + " with " + words +
-                                        ": the library does not read it, and the element sets "
-                                        "the flag " + e.tag + " all the same");
+        warn_of_flag_words(diags_, e);
         return tag_text(e.tag);
     }
     if (reads_attributes(handler)) {
@@ -365,14 +367,14 @@ int32_t DaemonRules::visibility(const Element &e) {
             ++i;
         }
         if (pair && meaningful(w) && !value.empty() && !meaningful(value))
-            valued.push_back(std::string(w) + "=" + quoted(value));
+            valued.push_back("the word " + quoted(w) + " and not its value " + quoted(value));
         if (meaningful(w) || (pair && meaningful(value))) continue;
         strays.emplace_back(pair && !value.empty() ? std::string(value) : std::string(w));
     }
     for (const std::string &v : valued)
-        diags_.warning(e.place, tag_text(e.tag) + " with " + v +
-                                    ": the library reads the word and not its value, and reads " +
-                                    tag_text(e.tag) + " as " + visibility_word(result));
+        diags_.warning(e.place, tag_text(e.tag + " " + trimmed(raw)) + ": the library reads " + v +
+                                    ", and reads " + tag_text(e.tag) + " as " +
+                                    visibility_word(result));
     static const std::vector<std::string_view> kWords = {"hidden", "exclude"};
     for (const std::string &w : strays)
         diags_.error(e.place, "attribute word " + quoted(w) + " of " + tag_text(e.tag) +

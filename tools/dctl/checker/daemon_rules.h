@@ -53,6 +53,9 @@ class DaemonRules {
 
     // Every entry with a tag, admitted or not, in load order.
     const std::vector<DaemonDefinition> &all_definitions() const { return defined_; }
+    // Where the library logs an insist line, in load order: a group, init line
+    // or init product of the daemon table that no entry holds.
+    const std::vector<Place> &insist_places() const { return insists_; }
 
   private:
     static constexpr size_t kProductIds = DCT_PRODUCT_BITMAP_SIZE * 8;
@@ -112,6 +115,7 @@ class DaemonRules {
     const uint32_t model_;                      // the running product, which groups are kept for
     std::vector<Entry> open_;           // entries of the file being read, innermost last
     std::vector<Place> holding_;        // of the elements outside every entry that hold elements
+    std::vector<Place> insists_;
     std::optional<Place> first_entry_;  // of the file being read
     std::vector<std::optional<Named>> defaults_;  // the file's, one per file_default_tags()
     std::vector<Daemon> admitted_;      // every file read so far

@@ -26,12 +26,14 @@ std::string visibility_word(int32_t value) {
     }
 }
 
-std::string unread_words(const Element &e) {
-    std::string words;
-    if (e.text && !trimmed(*e.text).empty()) words = "the text " + quoted(trimmed(*e.text));
+void warn_of_flag_words(Diagnostics &diags, const Element &e) {
+    const std::string sets = ", and the element sets the flag " + e.tag + " all the same";
+    if (e.text && !trimmed(*e.text).empty())
+        diags.warning(e.place, tag_text(e.tag) + " with the text " + quoted(trimmed(*e.text)) +
+                                   ": the library does not read it" + sets);
     if (e.attrs && !trimmed(*e.attrs).empty())
-        words += (words.empty() ? "" : " and ") + std::string("the attributes ") + quoted(trimmed(*e.attrs));
-    return words;
+        diags.warning(e.place, tag_text(e.tag + " " + trimmed(*e.attrs)) +
+                                   ": the library reads no attribute of a flag" + sets);
 }
 
 std::string trimmed(std::string_view s) {

@@ -24,9 +24,9 @@ struct Named {
 // "exclude" (2), else the number.
 std::string visibility_word(int32_t value);
 
-// What a presence flag is written with that the library does not read: its
-// text, its attributes ("the text "0"", "the attributes enabled="false""), or "".
-std::string unread_words(const Element &e);
+// A flag element (the library reads only that it is there) written with a text
+// or attributes: a warning for each, naming the flag it sets all the same.
+void warn_of_flag_words(Diagnostics &diags, const Element &e);
 
 // The text as the value parsers store it: white space cut at both ends.
 std::string trimmed(std::string_view s);

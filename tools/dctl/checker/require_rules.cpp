@@ -111,10 +111,7 @@ void RequireRules::outside_entries(const Element &e, const std::vector<Element> 
 std::string RequireRules::value(Entry &r, const Element &e, field_handler_t handler) {
     if (e.tag == "configure") r.configure = true;  // its presence counts, text or not
     if (handler == parse_flags) {
-        if (std::string words = unread_words(e); !words.empty())
-            diags_.warning(e.place, tag_text(e.tag) + " with " + words +
-                                        ": the library does not read it, and the element sets "
-                                        "the flag " + e.tag + " all the same");
+        warn_of_flag_words(diags_, e);
         return tag_text(e.tag);
     }
     if (!e.text) return {};

@@ -13,6 +13,7 @@
 #include "tree/definition_tree.h"
 #include "tree/state_keys.h"
 #include "vorex/daemon_control.h"
+#include "vorex/platform/log.h"
 #include "vorex/platform/path.h"
 #include "vorex/platform/product.h"
 
@@ -59,7 +60,23 @@ uint32_t parse_model(const std::string &text) {
 
 }  // namespace
 
+namespace {
+
+std::vector<std::string> g_library_log;
+
+void keep_log_line(int32_t, const char *message) {
+    try {
+        g_library_log.emplace_back(message ? message : "");
+    } catch (...) {  // the library's caller is C: nothing may leave through it
+    }
+}
+
+}  // namespace
+
+const std::vector<std::string> &library_log() { return g_library_log; }
+
 Context make_context(const Options &options) {
+    logging_set_sink(keep_log_line);
     Context ctx;
     ctx.options = options;
     // A root given as "t/" must not make the library build "t//var/run/...".

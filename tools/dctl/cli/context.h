@@ -23,7 +23,12 @@ struct Context {
 };
 
 // Resolves and applies --root, --dir, --model and --state; usage errors throw.
+// From then on the library's log lines are kept (library_log), not written.
 Context make_context(const Options &options);
+
+// The library's log lines since the first make_context, in order: dctl names
+// them with the damage of the tree, at their places where it knows them.
+const std::vector<std::string> &library_log();
 
 // root, model and product name, for the reports of the tables.
 void add_context_block(Report &report, const Context &ctx);

@@ -54,6 +54,8 @@ constexpr Command kCommands[] = {
 // clang-format on
 
 int g_write_error = 0;  // errno of the first failed write to standard output
+// The status for output that cannot be written: diff's 1 means "they differ", so there it is 2.
+int g_write_failed_status = kExitFound;
 
 void write_out(const std::string &text) {
     errno = 0;
@@ -142,6 +144,7 @@ int run(int argc, char **argv) {
     if (options.all && options.unsupported) usage_error("--all and --unsupported: one of them");
     if (!options.state.empty() && command->name != "show" && command->name != "list")
         usage_error("--state belongs to 'show' and 'list'");
+    if (command->name == "diff") g_write_failed_status = kExitUsage;
     Context ctx = make_context(options);
     Report report;
     int status = kExitOk;
@@ -171,7 +174,7 @@ int finish_output(int status) {
     if (std::fclose(stdout) != 0 && error == 0) error = errno ? errno : EIO;
     if (error == 0 || error == EPIPE) return status;
     std::fprintf(stderr, "dctl: cannot write the output: %s\n", std::strerror(error));
-    return kExitFound;
+    return g_write_failed_status;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -15,6 +16,7 @@
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "tree/definition_tree.h"
+#include "tree/tree_damage.h"
 #include "tree/record_words.h"
 #include "vorex/daemon_control.h"
 #include "writers/text_table.h"
@@ -27,6 +29,7 @@ struct Side {
     Options options;
     std::string root, product;
     int64_t model = 0;
+    std::vector<std::string> damage;  // what the library lost of the side's tree, as list names it
     // "daemon TAG" or "permission NAME": the fields in order, as text.
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> records;
 };
@@ -77,12 +80,15 @@ void put_record(std::string &out, const std::string &key, const std::vector<Fiel
 std::string load_side(const Options &options) {
     Context ctx = make_context(options);
     definition_tree(ctx);  // a missing root is an error here too
-    daemon_control_init();
+    daemon_control_init();  // before the damage, which names what the library logged loading
     require_init();
     std::string out;
     put(out, ctx.root);
     put(out, std::to_string(ctx.model));
     put(out, product_name(ctx.model));
+    const std::vector<std::string> damage = tree_damage(ctx, nullptr);
+    put(out, std::to_string(damage.size()));
+    for (const std::string &line : damage) put(out, line);
     for (int32_t i = 0, n = daemon_control_max(); i < n; ++i) {
         const dct_t *d = daemon_control_find_number(i);
         if (!d) continue;
@@ -163,6 +169,14 @@ void load(Side &side) {
     if (!get(in, side.root) || !get(in, model) || !get(in, side.product))
         throw Failure{kExitUsage, "diff: a side sent no tables"};
     side.model = std::stoll(model);
+    std::string lines;
+    if (!get(in, lines) || lines.empty() || lines.size() > 6)
+        throw Failure{kExitUsage, "diff: a side sent no tables"};
+    for (int i = 0, n = std::stoi(lines); i < n; ++i) {
+        std::string line;
+        if (!get(in, line)) throw Failure{kExitUsage, "diff: a side sent a damaged record"};
+        side.damage.push_back(std::move(line));
+    }
     while (!in.empty()) {
         std::string key, count;
         if (!get(in, key) || !get(in, count) || count.empty() || count.size() > 4)
@@ -219,6 +233,10 @@ int cmd_diff(Context &ctx, Args args, Report &out) {
     }
     load(a);
     load(b);
+    // Named after the changes, as list names them; a tree diffed with itself names them once.
+    for (const Side *side : {&a, &b})
+        for (const std::string &line : side->damage)
+            if (std::ranges::find(ctx.damage, line) == ctx.damage.end()) ctx.damage.push_back(line);
     number_repeats(a);
     number_repeats(b);
     side_block(out, "a", a);

@@ -21,9 +21,9 @@ std::vector<std::string> unsupported_tags() {
 
 int cmd_list(Context &ctx, Args args, Report &out) {
     if (!args.empty()) usage_error("list takes no arguments");
+    daemon_control_init();  // first, so that the damage names what the library logged loading
     auto tree = read_tree(ctx);
     ctx.damage = tree_damage(ctx, *tree, nullptr);
-    daemon_control_init();
     add_context_block(out, ctx);
     if (ctx.options.unsupported) {
         Block &t = out.table("unsupported", {"tag"});

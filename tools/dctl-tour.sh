@@ -50,9 +50,11 @@ relative or not there, is a usage error. Every name that dctl takes (a daemon,
 `--model`, a `--state` key, a permission, a command) gets the nearest known one
 when it is unknown. `list`, `show`, `cat` and `perms` show the tables
 as the library has them, and after them, on standard error, one line for each file
-that the library cuts short or cannot read and each daemon tag defined twice
-(`show` also says which definition the library keeps); `--quiet` leaves these
-lines out, and the exit status stays 0. `--model` picks the
+that the library cuts short or cannot read, each daemon tag defined twice
+(`show` also says which definition the library keeps) and each line the library
+logs while it loads, at the element that made it log; `diff` names the damage of
+both trees the same way. `--quiet` leaves these lines out, and the exit status
+stays 0. `--model` picks the
 product the table is loaded for (`--model vx960` or `--model 11`). `--json` prints
 one JSON document with the same content instead of the text, with a
 `"schema_version"`; the JSON Schema of each command's document is in
@@ -141,7 +143,8 @@ cat <<'EOF'
 applies to both) or, with two `--model`, of two products of one tree. Daemons
 are matched by tag and permissions by name, never by index; each changed field
 comes with both values. The exit status is 0 when the tables are the same, 1
-when they differ, 2 on an error, as `diff` does:
+when they differ, 2 on an error (output that cannot be written among them), as
+`diff` does:
 
 ```
 EOF
@@ -180,17 +183,26 @@ problem as `file:line:column: error|warning: message`, then a summary; the exit
 status is 1 when there is an error. Every message says what the library does with
 the input. Without a path it checks the tree in the library's own order, past any
 file it cannot read (a directory, a fifo or a dangling link named `*.dml` is one
-problem of its own); a definition directory that is not there is a note. Files
-given together are checked as one load: names, constants and the table limits
-count across them, and a directory stands for its `*.dml` files in the library's
-order (`base.dml`, then `fixed.dml`, then the others as the directory lists them).
+problem of its own); a definition directory that is not there is a note, and each
+file of a definition directory that the loaders pass over is named: "not read: a
+base.dml earlier in the list wins", "not read: only names ending in ".dml" are
+read". A file or directory of the tree named as a path is checked in its tree, as
+the library loads it (a tag that another file defines too is a clash), and only
+its own problems are reported. Other files given together are checked as one
+load: names, constants and the table limits count across them, and a directory
+stands for its `*.dml` files in the library's order (`base.dml`, then
+`fixed.dml`, then the others as the directory lists them).
 It reports malformed XML and where reading stops, nesting deeper than the
 library reads, closing tags that do not match, unknown elements inside a
 `daemon-entry` or `require-entry` (with the nearest known name), and the
 elements inside them, or inside any other element of the entry, that the library
 reads into the entry all the same; entries inside entries; init lines and
-products outside their group, elements outside every entry and per-file defaults
-after the first entry; attribute words other than `hidden` and `exclude`,
+products outside their group (with the group the library gives them, the last
+one it keeps for the product), elements outside every entry or outside both
+tables and per-file defaults after the first entry; attribute words other than
+`hidden` and `exclude`, a text or a value given to a flag (`<nohup>0</nohup>`,
+`<restart hidden="0"/>`: the library reads only that the element is there), a
+blank or tab in a daemon tag or ui-name,
 numbers that are none or do not fit, a relative `<binary>`, names that no
 permission list can give, empty help texts and files over 1 MiB; entries without
 a name, tags, aliases, permission names, external ids and constants defined

@@ -142,17 +142,10 @@ void DaemonRules::element_close(const Element &e, const std::vector<Element> &st
         for (auto s = stack.rbegin(); s != stack.rend() && s->in_daemons; ++s)
             if (s->tag != "daemon-table" && known(s->tag, closing_handler(daemon_field_map, s->tag)))
                 outermost = false;
-        if (is_known && outermost)
-            diags_.error(e.place, tag_text(e.tag) +
-                                      " outside every <daemon-entry>: the library reads it into "
-                                      "no daemon and drops it");
-        else if (outermost && e.tag != "require-table" && !inside_entry(stack, "require-entry"))
-            diags_.warning(e.place, "unknown element " + tag_text(e.tag) + " in <daemon-table>" +
-                                        (std::ranges::find(holding_, e.place) != holding_.end()
-                                             ? ": the library reads what it holds into the table, "
-                                               "as if it stood there"
-                                             : " is ignored") +
-                                        suggestion(e.tag, tags_));
+        if (outermost && (is_known || (e.tag != "require-table" && !inside_entry(stack, "require-entry"))))
+            report_outside_entries(diags_, e, is_known,
+                                   std::ranges::find(holding_, e.place) != holding_.end(), "daemon-table",
+                                   "daemon-entry", "daemon", tags_);
         return;
     }
     Entry &d = open_.back();

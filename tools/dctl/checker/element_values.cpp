@@ -36,6 +36,21 @@ void warn_of_flag_words(Diagnostics &diags, const Element &e) {
                                    ": the library reads no attribute of a flag" + sets);
 }
 
+void report_outside_entries(Diagnostics &diags, const Element &e, bool known, bool holds,
+                            std::string_view table, std::string_view entry, std::string_view record,
+                            const std::vector<std::string_view> &tags) {
+    if (known)
+        diags.error(e.place, tag_text(e.tag) + " outside every " + tag_text(entry) +
+                                 ": the library reads it into no " + std::string(record) +
+                                 " and drops it");
+    else
+        diags.warning(e.place, "unknown element " + tag_text(e.tag) + " in " + tag_text(table) +
+                                   (holds ? ": the library reads what it holds into the table, as "
+                                            "if it stood there"
+                                          : " is ignored") +
+                                   suggestion(e.tag, tags));
+}
+
 std::string trimmed(std::string_view s) {
     while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
     while (!s.empty() && is_space(s.back())) s.remove_suffix(1);

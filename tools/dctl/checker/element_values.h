@@ -28,6 +28,13 @@ std::string visibility_word(int32_t value);
 // or attributes: a warning for each, naming the flag it sets all the same.
 void warn_of_flag_words(Diagnostics &diags, const Element &e);
 
+// An element of a table that no entry holds: known (a field), it is dropped;
+// unknown, ignored, or when it holds elements, read through as if it stood in
+// the table. table and entry are tags, record "daemon" or "permission".
+void report_outside_entries(Diagnostics &diags, const Element &e, bool known, bool holds,
+                            std::string_view table, std::string_view entry, std::string_view record,
+                            const std::vector<std::string_view> &tags);
+
 // The text as the value parsers store it: white space cut at both ends.
 std::string trimmed(std::string_view s);
 

@@ -95,17 +95,9 @@ void RequireRules::outside_entries(const Element &e, const std::vector<Element> 
     if (e.tag == "require-entry" || inside_entry(stack, "daemon-entry") || e.tag == "daemon-entry") return;
     for (auto s = stack.rbegin(); s != stack.rend() && s->in_require; ++s)
         if (s->tag != "require-table") return;
-    if (closing_handler(require_field_map, e.tag))
-        diags_.error(e.place, tag_text(e.tag) +
-                                  " outside every <require-entry>: the library reads it into no "
-                                  "permission and drops it");
-    else
-        diags_.warning(e.place, "unknown element " + tag_text(e.tag) + " in <require-table>" +
-                                    (std::ranges::find(holding_, e.place) != holding_.end()
-                                         ? ": the library reads what it holds into the table, as "
-                                           "if it stood there"
-                                         : " is ignored") +
-                                    suggestion(e.tag, tags_));
+    report_outside_entries(diags_, e, closing_handler(require_field_map, e.tag) != nullptr,
+                           std::ranges::find(holding_, e.place) != holding_.end(), "require-table",
+                           "require-entry", "permission", tags_);
 }
 
 std::string RequireRules::value(Entry &r, const Element &e, field_handler_t handler) {

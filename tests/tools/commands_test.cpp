@@ -1,4 +1,4 @@
-// The table commands over tables of cases: both directions of every diff
+// The table commands over tables of cases: check FILE in its tree, both directions of every diff
 // pair, cat and show on nested and twice-defined entries, each reason that show gives for a daemon it
 // does not find loaded.
 #include <gtest/gtest.h>
@@ -72,6 +72,44 @@ TEST(DctlDiff, EveryPairReadsTheSameBothWays) {
         std::sort(other.begin(), other.end());
         EXPECT_EQ(one, other);
         EXPECT_FALSE(one.empty());
+    }
+}
+
+// A file of the tree named to check is checked in its tree; one the loaders pass over says so.
+TEST(DctlCheck, AFileOfTheTreeIsCheckedInItsTree) {
+    vorex::test::TempTree tree;
+    const std::string both =
+        "<daemon-table><daemon-entry><name>tstd</name></daemon-entry></daemon-table>\n"
+        "<require-table><require-entry><name>edit</name><help>Can edit</help></require-entry></require-table>\n";
+    tree.write("usr/lib/dd/base.dml", both);
+    for (const char *name : {"opt/lib/dd/acme.dml", "opt/lib/dd/extra.DML", "opt/lib/dd/extra.xml",
+                             "opt/lib/dd/base.dml"})
+        tree.write(name, both);
+    // clang-format off
+    struct Case { const char *file; int status; std::vector<std::string> says; };
+    const Case kCases[] = {
+        {"opt/lib/dd/acme.dml",  1, {"error: daemon tag \"tstd\" is already defined at ",
+                                     "error: permission name \"edit\" is already defined at "}},
+        {"opt/lib/dd/extra.DML", 0, {"warning: not read: only names ending in \".dml\" are read"}},
+        {"opt/lib/dd/extra.xml", 0, {"warning: not read: only names ending in \".dml\" are read"}},
+        {"opt/lib/dd/base.dml",  0, {"warning: not read: a base.dml earlier in the list wins"}},
+        {"usr/lib/dd/base.dml",  0, {}},
+    };
+    // clang-format on
+    DctlRun whole = run_dctl({"--root", tree.root(), "check"});
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.file);
+        DctlRun alone = run_dctl({"--root", tree.root(), "check", tree.path(c.file)});
+        EXPECT_EQ(alone.status, c.status) << alone.out;
+        EXPECT_NE(alone.out.find("1 file checked"), std::string::npos) << alone.out;
+        for (const std::string &s : c.says) {
+            EXPECT_NE(alone.out.find(tree.path(c.file) + ":"), std::string::npos) << alone.out;
+            EXPECT_NE(alone.out.find(s), std::string::npos) << s << "\n" << alone.out;
+            EXPECT_NE(whole.out.find(s), std::string::npos) << "the tree check says it too\n" << whole.out;
+        }
+        if (c.says.empty()) {
+            EXPECT_NE(alone.out.find("0 errors, 0 warnings"), std::string::npos) << alone.out;
+        }
     }
 }
 

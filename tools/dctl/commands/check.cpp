@@ -41,7 +41,6 @@ std::string summary_line(const Block &b) {
 struct InTree {
     std::vector<std::pair<std::string, std::string>> files;  // key, as the argument spells it
     std::vector<std::string> dirs;                            // keys
-    size_t count = 0;                                         // the tree's files among them
 
     bool empty() const { return files.empty() && dirs.empty(); }
     // The spelling for a problem at key, or null when it is not among them.

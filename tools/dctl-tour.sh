@@ -50,11 +50,11 @@ relative or not there, is a usage error. Every name that dctl takes (a daemon,
 `--model`, a `--state` key, a permission, a command) gets the nearest known one
 when it is unknown. `list`, `show`, `cat` and `perms` show the tables
 as the library has them, and after them, on standard error, one line for each file
-that the library cuts short or cannot read, each daemon tag defined twice
-(`show` also says which definition the library keeps) and each line the library
-logs while it loads, at the element that made it log; `diff` names the damage of
-both trees the same way. `--quiet` leaves these lines out, and the exit status
-stays 0. `--model` picks the
+that the library cuts short or cannot read and each daemon tag defined twice
+(`show` also says which definition the library keeps); `diff` names the damage
+of both trees the same way. `--quiet` leaves these lines out, and the exit
+status stays 0. Each line that the library itself logs while it loads comes
+there too, at the element that made it log, `--quiet` or not. `--model` picks the
 product the table is loaded for (`--model vx960` or `--model 11`). `--json` prints
 one JSON document with the same content instead of the text, with a
 `"schema_version"`; the JSON Schema of each command's document is in

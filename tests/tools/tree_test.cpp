@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -112,8 +113,8 @@ TEST(DctlTree, OutputThatCannotBeWrittenIsOneMessageAndAnError) {
     }
 }
 
-// What the library logs while dctl loads comes as a line of the damage, at the
-// element that made it log; --quiet leaves it out with the rest, in JSON too.
+// What the library logs while dctl loads comes as a line after the output, at
+// the element that made it log, in every form: --quiet and --json keep it.
 TEST(DctlTree, TheLibrarysLogLinesAreNamedAtTheirPlaces) {
     vorex::test::TempTree tree;
     tree.write("usr/lib/dd/base.dml",
@@ -128,7 +129,8 @@ TEST(DctlTree, TheLibrarysLogLinesAreNamedAtTheirPlaces) {
         EXPECT_EQ(s.err.find("vorex:"), std::string::npos) << s.err;
         Shell quiet = shell(tree, std::string(DCTL_PATH) + " --root " + tree.root() + " --quiet --json " +
                                       command + " >/dev/null");
-        EXPECT_EQ(quiet.err, "");
+        EXPECT_EQ(quiet.err.rfind("dctl: " + place, 0), 0u) << quiet.err;
+        EXPECT_EQ(std::count(quiet.err.begin(), quiet.err.end(), '\n'), 1) << quiet.err;
     }
     // diff names a side's damage the same way, on standard error.
     Shell diff = shell(tree, std::string(DCTL_PATH) + " diff " + tree.root() + " " +

@@ -20,6 +20,9 @@ struct Context {
     // Printed on standard error after the output, unless --quiet: what the
     // library lost of the tree that the tables come from.
     std::vector<std::string> damage;
+    // Printed there too, --quiet or not: the library's own log lines, which it
+    // would have written itself, now with their places.
+    std::vector<std::string> logged;
 };
 
 // Resolves and applies --root, --dir, --model and --state; usage errors throw.

@@ -111,8 +111,9 @@ void print_command_help(const Command &c) {
 }
 
 void print_damage(const Context &ctx) {
-    if (ctx.options.quiet) return;
-    for (const std::string &line : ctx.damage) std::fprintf(stderr, "dctl: %s\n", line.c_str());
+    if (!ctx.options.quiet)
+        for (const std::string &line : ctx.damage) std::fprintf(stderr, "dctl: %s\n", line.c_str());
+    for (const std::string &line : ctx.logged) std::fprintf(stderr, "dctl: %s\n", line.c_str());
 }
 
 int run(int argc, char **argv) {

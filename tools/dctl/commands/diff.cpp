@@ -17,6 +17,7 @@
 #include "cli/failure.h"
 #include "tree/definition_tree.h"
 #include "tree/tree_damage.h"
+#include "tree/tree_reading.h"
 #include "tree/record_words.h"
 #include "vorex/daemon_control.h"
 #include "writers/text_table.h"
@@ -30,6 +31,7 @@ struct Side {
     std::string root, product;
     int64_t model = 0;
     std::vector<std::string> damage;  // what the library lost of the side's tree, as list names it
+    std::vector<std::string> logged;  // and what it logged loading it
     // "daemon TAG" or "permission NAME": the fields in order, as text.
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> records;
 };
@@ -86,9 +88,11 @@ std::string load_side(const Options &options) {
     put(out, ctx.root);
     put(out, std::to_string(ctx.model));
     put(out, product_name(ctx.model));
-    const std::vector<std::string> damage = tree_damage(ctx, nullptr);
-    put(out, std::to_string(damage.size()));
-    for (const std::string &line : damage) put(out, line);
+    const auto tree = read_tree(ctx);
+    for (const std::vector<std::string> &lines : {tree_damage(ctx, *tree, nullptr), logged_lines(*tree)}) {
+        put(out, std::to_string(lines.size()));
+        for (const std::string &line : lines) put(out, line);
+    }
     for (int32_t i = 0, n = daemon_control_max(); i < n; ++i) {
         const dct_t *d = daemon_control_find_number(i);
         if (!d) continue;
@@ -169,13 +173,15 @@ void load(Side &side) {
     if (!get(in, side.root) || !get(in, model) || !get(in, side.product))
         throw Failure{kExitUsage, "diff: a side sent no tables"};
     side.model = std::stoll(model);
-    std::string lines;
-    if (!get(in, lines) || lines.empty() || lines.size() > 6)
-        throw Failure{kExitUsage, "diff: a side sent no tables"};
-    for (int i = 0, n = std::stoi(lines); i < n; ++i) {
-        std::string line;
-        if (!get(in, line)) throw Failure{kExitUsage, "diff: a side sent a damaged record"};
-        side.damage.push_back(std::move(line));
+    for (std::vector<std::string> *lines : {&side.damage, &side.logged}) {
+        std::string count;
+        if (!get(in, count) || count.empty() || count.size() > 6)
+            throw Failure{kExitUsage, "diff: a side sent no tables"};
+        for (int i = 0, n = std::stoi(count); i < n; ++i) {
+            std::string line;
+            if (!get(in, line)) throw Failure{kExitUsage, "diff: a side sent a damaged record"};
+            lines->push_back(std::move(line));
+        }
     }
     while (!in.empty()) {
         std::string key, count;
@@ -234,9 +240,12 @@ int cmd_diff(Context &ctx, Args args, Report &out) {
     load(a);
     load(b);
     // Named after the changes, as list names them; a tree diffed with itself names them once.
-    for (const Side *side : {&a, &b})
+    for (const Side *side : {&a, &b}) {
         for (const std::string &line : side->damage)
             if (std::ranges::find(ctx.damage, line) == ctx.damage.end()) ctx.damage.push_back(line);
+        for (const std::string &line : side->logged)
+            if (std::ranges::find(ctx.logged, line) == ctx.logged.end()) ctx.logged.push_back(line);
+    }
     number_repeats(a);
     number_repeats(b);
     side_block(out, "a", a);

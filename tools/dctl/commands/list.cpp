@@ -24,6 +24,7 @@ int cmd_list(Context &ctx, Args args, Report &out) {
     daemon_control_init();  // first, so that the damage names what the library logged loading
     auto tree = read_tree(ctx);
     ctx.damage = tree_damage(ctx, *tree, nullptr);
+    ctx.logged = logged_lines(*tree);
     add_context_block(out, ctx);
     if (ctx.options.unsupported) {
         Block &t = out.table("unsupported", {"tag"});

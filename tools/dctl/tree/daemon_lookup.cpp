@@ -47,6 +47,7 @@ DaemonLookup look_up_daemon(Context &ctx, const std::string &word) {
     found.daemon = find_daemon_by_name(word);
     found.tree = read_tree(ctx);
     ctx.damage = tree_damage(ctx, *found.tree, found.daemon);
+    ctx.logged = logged_lines(*found.tree);
     return found;
 }
 

@@ -37,12 +37,6 @@ std::vector<std::string> tree_damage(const Context &ctx, const TreeReading &tree
         }
         lines.back() += "; run dctl check";
     }
-    // The library's own log lines: at the places the checker expects them, when it expects as many.
-    const std::vector<std::string> &log = library_log();
-    const std::vector<Place> &at = checker.insist_places();
-    for (size_t i = 0; i < log.size(); ++i)
-        lines.push_back((log.size() == at.size() ? place_text(at[i]) + ": " : std::string()) +
-                        "the library logs " + quoted(log[i]) + "; run dctl check");
     if (shown && shown->dc_tag) {
         std::vector<DaemonDefinition> defs;
         for (const DaemonDefinition &def : definitions_of(tree, shown->dc_tag))
@@ -65,6 +59,16 @@ std::vector<std::string> tree_damage(const Context &ctx, const TreeReading &tree
                             std::to_string(defs.size()) + " times (" + all + "); " + which);
         }
     }
+    return lines;
+}
+
+std::vector<std::string> logged_lines(const TreeReading &tree) {
+    const std::vector<std::string> &log = library_log();
+    const std::vector<Place> &at = tree.checker.insist_places();
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < log.size(); ++i)
+        lines.push_back((log.size() == at.size() ? place_text(at[i]) + ": " : std::string()) +
+                        "the library logs " + quoted(log[i]) + "; run dctl check");
     return lines;
 }
 

@@ -329,7 +329,9 @@ std::string DaemonRules::value(Entry &d, const Element &e, field_handler_t handl
 
 // Only the words "hidden" and "exclude" mean anything; the last of them wins,
 // none gives yes. In key="value" either side may be the word (type="hidden",
-// hidden="1"); a word or pair with neither is reported.
+// hidden="1"); a word or pair with neither is reported, and so is a value on
+// the word itself, which the library never reads (hidden="0" is hidden).
+// Gives what the library reads the element as.
 int32_t DaemonRules::visibility(const Element &e) {
     if (!e.attrs) return 1;
     const std::string &raw = *e.attrs;

@@ -8,6 +8,8 @@ if [ "${1:-}" = test ]; then
     packages+=(libtsan2 clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev libxml2-dev
         pkgconf valgrind git dpkg-dev file scdoc mandoc groff-base lintian
         python3-jsonschema neovim)
+    # npm (with node) only where no node is installed: Debian's npm would replace another packaging of it.
+    command -v npm >/dev/null || packages+=(npm)
 fi
 missing=()
 for p in "${packages[@]}"; do
@@ -19,4 +21,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -eq 0 ] || sudo=sudo
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+# The SARIF validator of the tests: an npm package that carries its own binary,
+# so once installed it runs without the network.
+if [ "${1:-}" = test ] && ! command -v sarif-multitool >/dev/null; then
+  echo "installing: @microsoft/sarif-multitool (npm)"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo npm install -g --no-fund --no-audit @microsoft/sarif-multitool@5.7.0
+  # Its postinstall step only sets the binary's execute bit; some npm versions hold such steps back.
+  $sudo chmod a+x "$(npm root -g)/@microsoft/sarif-multitool/node_modules/@microsoft/sarif-multitool-linux/Sarif.Multitool"
 fi

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "diagnostic_kinds.h"
 
 namespace dctl {
 
@@ -28,6 +31,19 @@ enum class Damage {
     kClash,       // a daemon tag defined again; subject is the tag, related the kept one
 };
 
+// A did-you-mean as an edit: the word written, the word meant, and where the
+// word stands from the problem's place on.
+struct Fix {
+    enum class Where {
+        kTagName,    // the name of the element opened at the place, and of its closing tag
+        kAttribute,  // a word of the attributes of the tag at the place
+        kText,       // a word of the text after the tag at the place
+    };
+    Where where = Where::kText;
+    std::string written;
+    std::string meant;
+};
+
 struct Diagnostic {
     Place place;
     Severity severity = Severity::kError;
@@ -35,6 +51,8 @@ struct Diagnostic {
     Damage damage = Damage::kNone;
     std::string subject;
     Place related;
+    Kind kind = Kind::kMalformedXml;
+    std::optional<Fix> fix;
 };
 
 std::string_view severity_word(Severity s);  // "error", "warning", "note"
@@ -62,7 +80,7 @@ class Diagnostics {
 
   private:
     Diagnostic &add(const Place &p, Severity s, std::string message) {
-        list_.push_back({p, s, std::move(message), Damage::kNone, {}, {}});
+        list_.push_back({p, s, std::move(message), Damage::kNone, {}, {}, Kind::kMalformedXml, {}});
         return list_.back();
     }
     size_t count(Severity s) const;

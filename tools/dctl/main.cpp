@@ -107,6 +107,41 @@ void print_command_help(const Command &c) {
     write_out(out);
 }
 
+// Only diff compares two products; elsewhere a second value would silently win.
+void check_repeats(const Options &options, std::string_view command) {
+    if (command != "diff" && options.models.size() > 1)
+        usage_error("--model given " + std::to_string(options.models.size()) +
+                    " times: one product, or two with 'diff'");
+    if (options.states.size() > 1)
+        usage_error("--state given " + std::to_string(options.states.size()) +
+                    " times: give every key in one --state KEY=N,...");
+}
+
+// The options that belong to one command, and --format's values.
+void check_owners(Options &options, std::string_view command) {
+    struct Owner {
+        std::string_view option, command;
+        bool given;
+    };
+    const Owner owners[] = {
+        {"--format", "check", !options.format.empty()},
+        {"--strict", "check", options.strict},
+        {"--no-path-checks", "check", options.no_path_checks},
+        {"--field", "show", !options.fields.empty()},
+        {"--product", "list", !options.products.empty()},
+        {"--flag", "list", !options.flags.empty()},
+    };
+    for (const Owner &o : owners)
+        if (o.given && o.command != command)
+            usage_error(std::string(o.option) + " belongs to '" + std::string(o.command) + "'");
+    if (options.format.empty()) return;
+    if (options.format != "text" && options.format != "json" && options.format != "sarif")
+        usage_error("--format " + options.format + ": text, json or sarif");
+    if (options.json && options.format != "json")
+        usage_error("--json and --format " + options.format + ": one of them");
+    options.json = options.format == "json";
+}
+
 void print_damage(const Context &ctx) {
     if (ctx.options.quiet) return;
     for (const std::string &line : ctx.damage) std::fprintf(stderr, "dctl: %s\n", line.c_str());
@@ -141,6 +176,8 @@ int run(int argc, char **argv) {
     if (options.all && options.unsupported) usage_error("--all and --unsupported: one of them");
     if (!options.state.empty() && command->name != "show" && command->name != "list")
         usage_error("--state belongs to 'show' and 'list'");
+    check_repeats(options, command->name);
+    check_owners(options, command->name);
     Context ctx = make_context(options);
     Report report;
     int status = kExitOk;
@@ -152,7 +189,9 @@ int run(int argc, char **argv) {
         print_damage(ctx);
         return f.status;
     }
-    std::string text = options.json ? render_json(report) : render_text(report);
+    std::string text = report.verbatim ? *report.verbatim
+                       : options.json  ? render_json(report)
+                                       : render_text(report);
     write_out(text);
     flush_out();
     print_damage(ctx);

@@ -4,6 +4,13 @@
 
 namespace vorex::reader {
 
+// Why a walk reads no file for a name of a directory listing.
+enum class PassedOver {
+    kHidden,    // the name begins with "."
+    kNotDml,    // the name does not end in ".dml"
+    kShadowed,  // a base.dml or fixed.dml after the one that the walk took
+};
+
 // What a walk hands its caller, file by file.
 class DefinitionFiles {
   public:
@@ -15,6 +22,8 @@ class DefinitionFiles {
     virtual void missing(const char * /*path*/) {}
     // Asked when fixed.dml is found; true leaves it unread.
     virtual bool skip_fixed() { return false; }
+    // A name of a directory listing (dir as opened) that the walk reads no file for.
+    virtual void passed_over(const char * /*dir*/, const char * /*name*/, PassedOver /*why*/) {}
 
   protected:
     ~DefinitionFiles() = default;

@@ -133,7 +133,7 @@ void walk(const Directories &dirs, DefinitionFiles &files) {
     dirs.for_each([&](const char *dir) {
         if (!dirs.file_path(path, dir, "fixed.dml")) return ++at, false;
         fixed_from = at;
-        if (!files.skip_fixed()) files.file(path);
+        if (!files.skip_fixed(path)) files.file(path);
         return true;
     });
     at = 0;

@@ -20,8 +20,8 @@ class DefinitionFiles {
     virtual void directory(const char * /*path*/, int /*error*/) {}
     // A "*.dml" name of a directory that names no file (a dangling link): no load reads it.
     virtual void missing(const char * /*path*/) {}
-    // Asked when fixed.dml is found; true leaves it unread.
-    virtual bool skip_fixed() { return false; }
+    // Asked when fixed.dml is found at path; true leaves it unread.
+    virtual bool skip_fixed(const char * /*path*/) { return false; }
     // A name of a directory listing (dir as opened) that the walk reads no file for.
     virtual void passed_over(const char * /*dir*/, const char * /*name*/, PassedOver /*why*/) {}
 

@@ -31,6 +31,7 @@ class DefinitionRules : public ElementSink {
     }
 
     const DaemonRules &daemons() const { return daemons_; }
+    const RequireRules &permissions() const { return requires_; }
 
   private:
     DaemonRules daemons_;
@@ -70,6 +71,8 @@ void Checker::report_empty_tree(const std::string &root) {
 const std::vector<DaemonDefinition> &Checker::daemon_definitions() const {
     return rules_->daemons().all_definitions();
 }
+
+std::vector<Named> Checker::permission_names() const { return rules_->permissions().row_names(); }
 
 void Checker::check_text(const std::string &name, std::string_view text) {
     check([&] { return walk_definition_text(name, text, *rules_, diags_); }, name,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "diagnostics.h"
+#include "element_values.h"
 
 namespace dctl {
 
@@ -38,6 +39,8 @@ class Checker {
 
     // Every daemon-entry with a tag, admitted or not, in load order.
     const std::vector<DaemonDefinition> &daemon_definitions() const;
+    // The name of each permission row the loader fills, in row order.
+    std::vector<Named> permission_names() const;
 
     const Diagnostics &diagnostics() const { return diags_; }
     size_t files() const { return files_; }

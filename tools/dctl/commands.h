@@ -30,6 +30,7 @@ int cmd_cat(Context &ctx, Args args, Report &out);
 int cmd_diff(Context &ctx, Args args, Report &out);
 int cmd_products(Context &ctx, Args args, Report &out);
 int cmd_check(Context &ctx, Args args, Report &out);
+int cmd_files(Context &ctx, Args args, Report &out);
 int cmd_lsp(Context &ctx, Args args, Report &out);
 
 }  // namespace dctl

@@ -169,6 +169,13 @@ void RequireRules::close_entry(const Entry &r) {
     if (r.alias) names_.push_back({r.alias->value, r.alias->place, row, "alias"});
 }
 
+std::vector<Named> RequireRules::row_names() const {
+    std::vector<Named> out;
+    for (const RowName &n : names_)
+        if (std::string_view(n.kind) == "name") out.push_back({n.value, n.place});
+    return out;
+}
+
 // The lookups scan rows in order, so a later row of the same name is never found.
 void RequireRules::claim(const std::string &value, const Place &at, int row, const char *what) {
     for (const RowName &o : names_) {

@@ -55,15 +55,15 @@ void Checker::check_file(const std::string &path) {
 
 void Checker::report_path(const std::string &path, const std::string &why, bool note) {
     if (note) {
-        diags_.note({path, 0, 0}, why);
+        diags_.note(Kind::kMissingDirectory, {path, 0, 0}, why);
         return;
     }
     ++files_;
-    diags_.error({path, 0, 0}, why).damage = Damage::kUnreadable;
+    diags_.error(Kind::kUnreadableFile, {path, 0, 0}, why).damage = Damage::kUnreadable;
 }
 
 void Checker::report_empty_tree(const std::string &root) {
-    diags_.warning({root, 0, 0},
+    diags_.warning(Kind::kEmptyTree, {root, 0, 0},
                    "no definition file (*.dml) in any definition directory: the "
                    "library loads empty tables");
 }
@@ -84,20 +84,21 @@ void Checker::check(Walker walk, const std::string &name, off_t size) {
     ++files_;
     size_t first = diags_.list().size();
     if (size > kLargeFile)
-        diags_.warning({name, 0, 0}, "the file is over 1 MiB (" + std::to_string(size) +
-                                         " bytes): every process that loads the tables holds it "
-                                         "in memory while it reads it");
+        diags_.warning(Kind::kLargeFile, {name, 0, 0},
+                       "the file is over 1 MiB (" + std::to_string(size) +
+                           " bytes): every process that loads the tables holds it "
+                           "in memory while it reads it");
     rules_->begin_file();
     WalkResult r = walk();
     if (r.opened && !r.daemons_found && !r.require_found)
-        diags_.warning({name, 0, 0},
+        diags_.warning(Kind::kNoTable, {name, 0, 0},
                        "no <daemon-table> or <require-table>: nothing is read from this file");
     diags_.sort_from(first);
 }
 
 void Checker::report_unreadable(const std::string &path, const std::string &why) {
     ++files_;
-    diags_.error({path, 0, 0}, why);
+    diags_.error(Kind::kUnreadableFile, {path, 0, 0}, why);
 }
 
 }  // namespace dctl

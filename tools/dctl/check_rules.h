@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ class Checker {
     // A path of the tree that the library does not read as a file (note: nothing is lost).
     void report_path(const std::string &path, const std::string &why, bool note);
     void report_empty_tree(const std::string &root);
+    // The binaries and config paths of the loaded daemons, below root; call
+    // after the tree is checked and the library's table is loaded for model.
+    void check_paths(const std::string &root, uint32_t model);
 
     // Every daemon-entry with a tag, admitted or not, in load order.
     const std::vector<DaemonDefinition> &daemon_definitions() const;

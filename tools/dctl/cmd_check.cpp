@@ -70,23 +70,26 @@ int cmd_check(Context &ctx, Args args, Report &out) {
     }
     const Diagnostics &diags = checker.diagnostics();
     const bool strict = ctx.options.strict;
-    const int status = std::ranges::any_of(diags.list(), [&](const Diagnostic &d) {
-        return fails_check(d, strict);
-    }) ? kExitFound : kExitOk;
+    const int status =
+        std::ranges::any_of(diags.list(),
+                            [&](const Diagnostic &d) { return fails_check(d, strict); })
+            ? kExitFound
+            : kExitOk;
     if (ctx.options.format == "sarif") {
         out.verbatim = render_sarif({&diags.list(), ctx.root, strict, status});
         return status;
     }
-    Block &problems = out.table(
-        "problems", {"file", "line", "column", "severity", "message", "id", "fails"});
+    Block &problems =
+        out.table("problems", {"file", "line", "column", "severity", "message", "id", "fails"});
     problems.text_form = diagnostic_lines;
     for (const Diagnostic &d : diags.list())
-        problems.rows.push_back(
-            {Value::str(display_path(d.place.file)),
-             d.place.line ? Value::integer(d.place.line) : Value::absent(),
-             d.place.line ? Value::integer(d.place.column) : Value::absent(),
-             Value::str(std::string(severity_word(d.severity))), Value::str(d.message),
-             Value::str(std::string(kind_info(d.kind).id)), Value::boolean(fails_check(d, strict))});
+        problems.rows.push_back({Value::str(display_path(d.place.file)),
+                                 d.place.line ? Value::integer(d.place.line) : Value::absent(),
+                                 d.place.line ? Value::integer(d.place.column) : Value::absent(),
+                                 Value::str(std::string(severity_word(d.severity))),
+                                 Value::str(d.message),
+                                 Value::str(std::string(kind_info(d.kind).id)),
+                                 Value::boolean(fails_check(d, strict))});
     Block &summary = out.fields("summary");
     summary.text_heading = false;
     summary.text_form = summary_line;

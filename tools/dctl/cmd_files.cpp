@@ -56,8 +56,9 @@ int cmd_files(Context &ctx, Args args, Report &out) {
     Block &dfiles = out.table("daemon_files", {"order", "file", "daemons"});
     for (size_t i = 0; i < daemons.files.size(); ++i) {
         const PlanFile &f = daemons.files[i];
-        dfiles.rows.push_back({Value::integer(int64_t(i + 1)), Value::str(display_path(f.path)),
-                               Value::words(given_by(f.path, tree->checker.daemon_definitions(), daemon_tag))});
+        dfiles.rows.push_back(
+            {Value::integer(int64_t(i + 1)), Value::str(display_path(f.path)),
+             Value::words(given_by(f.path, tree->checker.daemon_definitions(), daemon_tag))});
     }
     const std::vector<Named> rows = tree->checker.permission_names();
     const auto row_name = [](const Named &n) { return std::optional<std::string>(n.value); };
@@ -71,9 +72,10 @@ int cmd_files(Context &ctx, Args args, Report &out) {
     // A name both loads pass over for one reason is one row for both tables.
     Block &passed = out.table("passed_over", {"path", "tables", "reason", "detail"});
     auto add_passed = [&](const PassedName &p, std::vector<std::string> tables) {
-        passed.rows.push_back({Value::str(display_path(p.path)), Value::words(std::move(tables)),
-                               Value::str(std::string(pass_reason_text(p.reason))),
-                               p.detail.empty() ? Value::null() : Value::str(display_path(p.detail))});
+        passed.rows.push_back(
+            {Value::str(display_path(p.path)), Value::words(std::move(tables)),
+             Value::str(std::string(pass_reason_text(p.reason))),
+             p.detail.empty() ? Value::null() : Value::str(display_path(p.detail))});
     };
     for (const PassedName &p : daemons.passed_over) {
         const bool both = std::ranges::any_of(permissions.passed_over, [&](const PassedName &q) {

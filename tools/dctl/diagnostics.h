@@ -52,25 +52,25 @@ struct Diagnostic {
     std::string subject;
     Place related;
     Kind kind = Kind::kMalformedXml;
-    std::optional<Fix> fix;
+    std::optional<Fix> fix;  // a did-you-mean, as an edit
 };
 
 std::string_view severity_word(Severity s);  // "error", "warning", "note"
 
 class Diagnostics {
   public:
-    Diagnostic &error(const Place &p, std::string message) {
-        return add(p, Severity::kError, std::move(message));
+    Diagnostic &error(Kind k, const Place &p, std::string message) {
+        return add(k, p, Severity::kError, std::move(message));
     }
-    Diagnostic &warning(const Place &p, std::string message) {
-        return add(p, Severity::kWarning, std::move(message));
+    Diagnostic &warning(Kind k, const Place &p, std::string message) {
+        return add(k, p, Severity::kWarning, std::move(message));
     }
-    Diagnostic &note(const Place &p, std::string message) {
-        return add(p, Severity::kNote, std::move(message));
+    Diagnostic &note(Kind k, const Place &p, std::string message) {
+        return add(k, p, Severity::kNote, std::move(message));
     }
     // An error after which the library reads no more of the file.
-    void cut(const Place &p, std::string message) {
-        error(p, std::move(message)).damage = Damage::kCut;
+    void cut(Kind k, const Place &p, std::string message) {
+        error(k, p, std::move(message)).damage = Damage::kCut;
     }
     const std::vector<Diagnostic> &list() const { return list_; }
     size_t errors() const { return count(Severity::kError); }
@@ -79,8 +79,8 @@ class Diagnostics {
     void sort_from(size_t first);
 
   private:
-    Diagnostic &add(const Place &p, Severity s, std::string message) {
-        list_.push_back({p, s, std::move(message), Damage::kNone, {}, {}, Kind::kMalformedXml, {}});
+    Diagnostic &add(Kind k, const Place &p, Severity s, std::string message) {
+        list_.push_back({p, s, std::move(message), Damage::kNone, {}, {}, k, {}});
         return list_.back();
     }
     size_t count(Severity s) const;

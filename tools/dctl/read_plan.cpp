@@ -47,7 +47,9 @@ class Planner final : public vorex::reader::DefinitionFiles {
             plan_.passed_over.push_back({path, reason, std::move(detail)});
         }
     }
-    void directory(const char *path, int error) override { plan_.directories.push_back({path, error}); }
+    void directory(const char *path, int error) override {
+        plan_.directories.push_back({path, error});
+    }
     void missing(const char *path) override {
         plan_.passed_over.push_back({path, PassReason::kNotRegular, "a dangling link"});
     }

@@ -28,8 +28,8 @@ struct PlanDirectory {
 };
 
 struct PlanFile {
-    std::string path;     // as the library reads it
-    bool fifo = false;    // read as a stream: what a writer sends, nothing when there is none
+    std::string path;   // as the library reads it
+    bool fifo = false;  // read as a stream: what a writer sends, nothing when there is none
 };
 
 struct PassedName {

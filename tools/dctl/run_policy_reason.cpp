@@ -98,7 +98,6 @@ std::vector<Need> needs_of(const PolicyRow &row, const chassis_state_t &state) {
     return needs;
 }
 
-
 class Reads final : public vorex::daemon::PolicyTrace {
   public:
     std::vector<std::pair<std::string, int32_t>> keys;
@@ -121,7 +120,8 @@ PolicyReason policy_reason(const dct_t *d, const chassis_state_t &state) {
     r.read = std::move(reads.keys);
     std::vector<std::string> decided;
     for (const Need &n : needs_of(rows[a.row], state)) decided.push_back(n.text);
-    r.decided_by = row_label(rows[a.row], a.row) + (decided.empty() ? "" : ": " + joined(decided, ", "));
+    r.decided_by =
+        row_label(rows[a.row], a.row) + (decided.empty() ? "" : ": " + joined(decided, ", "));
     if (a.result != 0) return r;
     // The rows of its mode flags, each of which could have let it run.
     for (size_t i = 0; i < rows.size(); ++i) {

@@ -15,10 +15,13 @@ namespace dctl {
 
 struct PolicyReason {
     uint8_t answer = 0;
-    size_t row = 0;          // the deciding row, from 1
-    std::string decided_by;  // "row 6 (mode-protocol-master, group not 5): global-chassis!=0, re-master!=0"
-    std::vector<std::pair<std::string, int32_t>> read;  // each key the evaluation asked, once, in order
-    std::vector<std::string> unmet;  // "row 2 (mode-protocol-master, group 5): needs group=5; given group=0"
+    size_t row = 0;  // the deciding row, from 1
+    std::string
+        decided_by;  // "row 6 (mode-protocol-master, group not 5): global-chassis!=0, re-master!=0"
+    std::vector<std::pair<std::string, int32_t>>
+        read;  // each key the evaluation asked, once, in order
+    std::vector<std::string>
+        unmet;  // "row 2 (mode-protocol-master, group 5): needs group=5; given group=0"
 };
 
 // Asks the library's own evaluation; state is what the state queries answer.

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -67,7 +66,9 @@ class Artifacts {
         fs::path p = absolute_path(file);
         // A directory keeps its closing "/", as the problems name it.
         const bool dir = !file.empty() && file.back() == '/';
-        auto uri = [&](std::string rel) { return uri_escape(rel + (dir && !rel.empty() ? "/" : "")); };
+        auto uri = [&](std::string rel) {
+            return uri_escape(rel + (dir && !rel.empty() ? "/" : ""));
+        };
         if (auto rel = below(p, root_)) {
             used_root_ = true;
             return {{"uri", uri(*rel)}, {"uriBaseId", "ROOT"}};
@@ -82,8 +83,9 @@ class Artifacts {
     json bases() const {
         json b = json::object();
         if (used_root_)
-            b["ROOT"] = {{"uri", directory_uri(root_)},
-                         {"description", {{"text", "The install prefix that the tree lies below."}}}};
+            b["ROOT"] = {
+                {"uri", directory_uri(root_)},
+                {"description", {{"text", "The install prefix that the tree lies below."}}}};
         if (used_work_)
             b["WORKDIR"] = {{"uri", directory_uri(work_)},
                             {"description", {{"text", "The directory dctl ran in."}}}};
@@ -102,7 +104,8 @@ class Sources {
     const std::string *text(const std::string &file) {
         auto [it, fresh] = texts_.try_emplace(file);
         struct stat st;
-        if (fresh && stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) it->second = file_text(file);
+        if (fresh && stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            it->second = file_text(file);
         return it->second ? &*it->second : nullptr;
     }
 
@@ -191,7 +194,8 @@ std::vector<std::pair<size_t, size_t>> fix_ranges(std::string_view text, const P
         }
         case Fix::Where::kText: {
             size_t to = text.find('<', tag_end);
-            size_t word = find_word(text, w, tag_end + 1, to == std::string_view::npos ? text.size() : to);
+            size_t word =
+                find_word(text, w, tag_end + 1, to == std::string_view::npos ? text.size() : to);
             if (word == std::string_view::npos) return {};
             return {{word, word + w.size()}};
         }
@@ -203,10 +207,12 @@ std::vector<std::pair<size_t, size_t>> fix_ranges(std::string_view text, const P
     if (text[tag_end - 1] == '/') return out;
     // The closing tag that matches, past any element of the same name inside.
     int depth = 1;
-    for (size_t i = text.find('<', tag_end); i != std::string_view::npos; i = text.find('<', i + 1)) {
+    for (size_t i = text.find('<', tag_end); i != std::string_view::npos;
+         i = text.find('<', i + 1)) {
         const bool closing = i + 1 < text.size() && text[i + 1] == '/';
         const size_t name = i + (closing ? 2 : 1);
-        if (text.compare(name, w.size(), w) != 0 || (name + w.size() < text.size() && word_char(text[name + w.size()])))
+        if (text.compare(name, w.size(), w) != 0 ||
+            (name + w.size() < text.size() && word_char(text[name + w.size()])))
             continue;
         if (!closing) {
             size_t gt = text.find('>', i);
@@ -258,8 +264,10 @@ std::string render_sarif(const SarifRun &run) {
         if (d.related.line) {
             json related = {{"artifactLocation", artifacts.location(display_path(d.related.file))},
                             {"region", place_region(sources.text(d.related.file), d.related)}};
-            r["relatedLocations"] = json::array(
-                {{{"id", 0}, {"physicalLocation", related}, {"message", {{"text", "the definition that the library keeps"}}}}});
+            r["relatedLocations"] =
+                json::array({{{"id", 0},
+                              {"physicalLocation", related},
+                              {"message", {{"text", "the definition that the library keeps"}}}}});
         }
         if (d.fix && text) {
             json replacements = json::array();
@@ -268,28 +276,27 @@ std::string render_sarif(const SarifRun &run) {
                                         {"insertedContent", {{"text", d.fix->meant}}}});
             if (!replacements.empty())
                 r["fixes"] = json::array(
-                    {{{"description", {{"text", "Write \"" + d.fix->meant + "\" for \"" + d.fix->written + "\""}}},
+                    {{{"description",
+                       {{"text", "Write \"" + d.fix->meant + "\" for \"" + d.fix->written + "\""}}},
                       {"artifactChanges",
                        json::array({{{"artifactLocation", physical["artifactLocation"]},
                                      {"replacements", replacements}}})}}});
         }
         results.push_back(std::move(r));
     }
-    json run_json = {
-        {"tool",
-         {{"driver",
-           {{"name", "dctl"},
-            {"fullName", "dctl check, the validator of daemon definition files"},
-            {"version", DCTL_VERSION},
-            {"semanticVersion", DCTL_VERSION},
-            {"informationUri", "man:dctl(1)"},
-            {"rules", rules()}}}}},
-        {"invocations",
-         json::array({{{"executionSuccessful", true},
-                       {"exitCode", run.exit_status},
-                       {"properties", {{"strict", run.strict}}}}})},
-        {"columnKind", "utf16CodeUnits"},
-        {"results", std::move(results)}};
+    json run_json = {{"tool",
+                      {{"driver",
+                        {{"name", "dctl"},
+                         {"fullName", "dctl check, the validator of daemon definition files"},
+                         {"version", DCTL_VERSION},
+                         {"semanticVersion", DCTL_VERSION},
+                         {"informationUri", "man:dctl(1)"},
+                         {"rules", rules()}}}}},
+                     {"invocations", json::array({{{"executionSuccessful", true},
+                                                   {"exitCode", run.exit_status},
+                                                   {"properties", {{"strict", run.strict}}}}})},
+                     {"columnKind", "utf16CodeUnits"},
+                     {"results", std::move(results)}};
     if (json bases = artifacts.bases(); !bases.empty()) run_json["originalUriBaseIds"] = bases;
     json log = {{"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
                 {"version", "2.1.0"},

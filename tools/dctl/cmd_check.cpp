@@ -52,6 +52,11 @@ int cmd_check(Context &ctx, Args args, Report &out) {
         check_tree(checker, paths);
         if (std::ranges::none_of(paths, [](const TreePath &p) { return p.problem.empty(); }))
             checker.report_empty_tree(ctx.root);
+        // Below a root given, the paths the daemons name are those of that system.
+        if (!ctx.options.root.empty() && !ctx.options.no_path_checks) {
+            daemon_control_init();
+            checker.check_paths(ctx.root, ctx.model);
+        }
     }
     for (const std::string &path : args) {
         struct stat st;

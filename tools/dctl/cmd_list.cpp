@@ -2,6 +2,7 @@
 #include "commands.h"
 #include "failure.h"
 #include "record_words.h"
+#include "run_policy_reason.h"
 #include "tree_damage.h"
 
 namespace dctl {
@@ -24,7 +25,7 @@ int cmd_list(Context &ctx, Args args, Report &out) {
     const bool all = ctx.options.all;
     std::vector<std::string> columns = {"index", "tag", "alias", "ext_id", "package", "binary",
                                         "flags"};
-    if (with_state) columns.push_back("may_run");
+    if (with_state) columns.insert(columns.end(), {"may_run", "row", "read"});
     if (all) columns.push_back("loaded");
     Block &t = out.table("daemons", columns);
     for (int32_t i = 0, n = daemon_control_max(); i < n; ++i) {
@@ -34,7 +35,12 @@ int cmd_list(Context &ctx, Args args, Report &out) {
                    Value::text_or_null(dct_alias(d)), Value::integer(dct_ext_id(d)),
                    Value::text_or_null(dct_package(d)), Value::text_or_null(dct_binary(d)),
                    Value::words(flag_words(d->dc_flags))};
-        if (with_state) row.push_back(Value::boolean(dct_allow_peer_daemon(d) != 0));
+        if (with_state) {
+            const PolicyReason why = policy_reason(d, ctx.state);
+            row.push_back(Value::boolean(why.answer != 0));
+            row.push_back(Value::integer(int64_t(why.row)));
+            row.push_back(Value::words(read_words(why)));
+        }
         if (all) row.push_back(Value::boolean(true));
         t.rows.push_back(std::move(row));
     }
@@ -44,7 +50,8 @@ int cmd_list(Context &ctx, Args args, Report &out) {
             if (dct_unsupported_daemons[i]) {
                 Row row = {Value::null(), Value::str(dct_unsupported_daemons[i]), Value::null(),
                            Value::null(), Value::null(), Value::null(), Value::words({})};
-                if (with_state) row.push_back(Value::boolean(false));
+                if (with_state)
+                    row.insert(row.end(), {Value::boolean(false), Value::null(), Value::words({})});
                 row.push_back(Value::boolean(false));
                 t.rows.push_back(std::move(row));
             }

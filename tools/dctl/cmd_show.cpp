@@ -10,6 +10,7 @@
 #include "failure.h"
 #include "nearest_name.h"
 #include "record_words.h"
+#include "run_policy_reason.h"
 #include "tree_damage.h"
 
 namespace dctl {
@@ -131,6 +132,8 @@ int cmd_show(Context &ctx, Args args, Report &out) {
     uint8_t allow = dct_allow_peer_daemon(d);
     run.fields.push_back({"may_run", Value::boolean(allow != 0)});
     run.fields.push_back({"answer", Value::integer(allow)});
+    // With a state given, why: the row that decided, what it read, what the others lack.
+    if (!ctx.options.state.empty()) add_policy_reason(out, policy_reason(d, ctx.state));
     return kExitOk;
 }
 

@@ -52,13 +52,13 @@ std::string joined(const std::vector<std::string> &words, std::string_view sep) 
     return out;
 }
 
-// "row 6 (mode-protocol-master, group not 5)"
-std::string row_label(const PolicyRow &row, size_t index) {
+// "mode-protocol-master, group not 5"
+std::string row_words(const PolicyRow &row) {
     std::vector<std::string> what;
     if (row.flag) what.emplace_back(flag_name(row.flag));
     if (std::string_view w = when_words(row.when); !w.empty()) what.emplace_back(w);
     if (what.empty()) what.emplace_back("no other row decided");
-    return "row " + std::to_string(index + 1) + " (" + joined(what, ", ") + ")";
+    return joined(what, ", ");
 }
 
 // What a check needs of its key, and whether the state gives it.
@@ -120,30 +120,40 @@ PolicyReason policy_reason(const dct_t *d, const chassis_state_t &state) {
     r.read = std::move(reads.keys);
     std::vector<std::string> decided;
     for (const Need &n : needs_of(rows[a.row], state)) decided.push_back(n.text);
-    r.decided_by =
-        row_label(rows[a.row], a.row) + (decided.empty() ? "" : ": " + joined(decided, ", "));
+    r.decided_by = "row " + std::to_string(r.row) + " (" + row_words(rows[a.row]) + ")" +
+                   (decided.empty() ? "" : ": " + joined(decided, ", "));
     if (a.result != 0) return r;
     // The rows of its mode flags, each of which could have let it run.
     for (size_t i = 0; i < rows.size(); ++i) {
         const PolicyRow &row = rows[i];
         if (i == a.row || !row.flag || !row.flag(d)) continue;
-        std::vector<std::string> need, given;
+        UnmetRow u{i + 1, row_words(row), {}, {}};
         for (const Need &n : needs_of(row, state)) {
             if (n.met) continue;
-            need.push_back(n.text);
-            given.push_back(n.key + "=" + std::to_string(n.value));
+            u.needs.push_back(n.text);
+            u.given.push_back(n.key + "=" + std::to_string(n.value));
         }
-        if (need.empty()) continue;
-        r.unmet.push_back(row_label(row, i) + ": needs " + joined(need, ", ") + "; given " +
-                          joined(given, ", "));
+        if (!u.needs.empty()) r.unmet.push_back(std::move(u));
     }
     return r;
 }
 
-std::string read_words(const PolicyReason &r) {
+void add_policy_reason(Report &out, const PolicyReason &r) {
+    Block &run = out.blocks.back();
+    run.fields.push_back({"row", Value::integer(int64_t(r.row))});
+    run.fields.push_back({"decided_by", Value::str(r.decided_by)});
+    run.fields.push_back({"read", Value::words(read_words(r))});
+    if (r.answer != 0) return;
+    Block &t = out.table("unmet", {"row", "rule", "needs", "given"});
+    for (const UnmetRow &u : r.unmet)
+        t.rows.push_back({Value::integer(int64_t(u.row)), Value::str(u.label), Value::words(u.needs),
+                          Value::words(u.given)});
+}
+
+std::vector<std::string> read_words(const PolicyReason &r) {
     std::vector<std::string> words;
     for (const auto &[key, value] : r.read) words.push_back(key + "=" + std::to_string(value));
-    return joined(words, " ");
+    return words;
 }
 
 }  // namespace dctl

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "context.h"
 #include "report.h"
@@ -32,5 +33,8 @@ int cmd_products(Context &ctx, Args args, Report &out);
 int cmd_check(Context &ctx, Args args, Report &out);
 int cmd_files(Context &ctx, Args args, Report &out);
 int cmd_lsp(Context &ctx, Args args, Report &out);
+
+// The names that show --field takes, for its messages and for completion.
+std::vector<std::string> show_field_names();
 
 }  // namespace dctl

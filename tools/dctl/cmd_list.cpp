@@ -1,14 +1,61 @@
 // dctl list: the daemon table in index order, or the refused daemons.
+#include <fnmatch.h>
+
+#include <algorithm>
+
 #include "commands.h"
 #include "failure.h"
+#include "nearest_name.h"
 #include "record_words.h"
 #include "run_policy_reason.h"
 #include "tree_damage.h"
 
 namespace dctl {
 
+namespace {
+
+// What --product, --flag and a tag pattern ask of the daemons listed.
+struct Filter {
+    std::vector<uint32_t> products;
+    uint32_t flags = 0;
+    std::string pattern;
+
+    // A refused daemon has no record to test products or flags on.
+    bool passes(const char *tag, const char *alias, const dct_t *d) const {
+        if (!pattern.empty() && !matches(tag) && !matches(alias)) return false;
+        if (products.empty() && flags == 0) return true;
+        if (!d || (d->dc_flags & flags) != flags) return false;
+        const uint8_t *bitmap = dct_product_mask(d);
+        return std::ranges::all_of(products, [&](uint32_t id) {
+            return bitmap && id / 8 < DCT_PRODUCT_BITMAP_SIZE && (bitmap[id / 8] >> (id % 8)) & 1;
+        });
+    }
+    bool matches(const char *name) const {
+        return name && fnmatch(pattern.c_str(), name, 0) == 0;
+    }
+};
+
+Filter make_filter(const Options &o, Args args) {
+    if (args.size() > 1) usage_error("list takes at most one tag pattern");
+    Filter f;
+    if (!args.empty()) f.pattern = args[0];
+    for (const std::string &name : o.products) f.products.push_back(product_id(name, "--product"));
+    for (const std::string &name : o.flags) {
+        auto it = std::ranges::find(flag_names(), name, &FlagName::name);
+        if (it == flag_names().end()) {
+            std::vector<std::string> names;
+            for (const FlagName &n : flag_names()) names.emplace_back(n.name);
+            usage_error("--flag " + name + ": no such flag" + did_you_mean(name, names));
+        }
+        f.flags |= it->bit;
+    }
+    return f;
+}
+
+}  // namespace
+
 int cmd_list(Context &ctx, Args args, Report &out) {
-    if (!args.empty()) usage_error("list takes no arguments");
+    const Filter filter = make_filter(ctx.options, args);
     auto tree = read_tree(ctx);
     ctx.damage = tree_damage(ctx, *tree, nullptr);
     daemon_control_init();
@@ -16,7 +63,7 @@ int cmd_list(Context &ctx, Args args, Report &out) {
     if (ctx.options.unsupported) {
         Block &t = out.table("unsupported", {"tag"});
         for (int32_t i = 0; i < dct_unsupported_count && i < DCT_TABLE_SIZE; ++i)
-            if (dct_unsupported_daemons[i])
+            if (dct_unsupported_daemons[i] && filter.passes(dct_unsupported_daemons[i], nullptr, nullptr))
                 t.rows.push_back({Value::str(dct_unsupported_daemons[i])});
         return kExitOk;
     }
@@ -30,7 +77,7 @@ int cmd_list(Context &ctx, Args args, Report &out) {
     Block &t = out.table("daemons", columns);
     for (int32_t i = 0, n = daemon_control_max(); i < n; ++i) {
         const dct_t *d = daemon_control_find_number(i);
-        if (!d) continue;
+        if (!d || !filter.passes(dct_tag(d), dct_alias(d), d)) continue;
         Row row = {Value::integer(dct_index(d)), Value::text_or_null(dct_tag(d)),
                    Value::text_or_null(dct_alias(d)), Value::integer(dct_ext_id(d)),
                    Value::text_or_null(dct_package(d)), Value::text_or_null(dct_binary(d)),
@@ -47,7 +94,8 @@ int cmd_list(Context &ctx, Args args, Report &out) {
     // Defined but refused for the running product: the tag alone, marked as not loaded.
     if (all)
         for (int32_t i = 0; i < dct_unsupported_count && i < DCT_TABLE_SIZE; ++i)
-            if (dct_unsupported_daemons[i]) {
+            if (dct_unsupported_daemons[i] &&
+                filter.passes(dct_unsupported_daemons[i], nullptr, nullptr)) {
                 Row row = {Value::null(), Value::str(dct_unsupported_daemons[i]), Value::null(),
                            Value::null(), Value::null(), Value::null(), Value::words({})};
                 if (with_state)

@@ -47,6 +47,9 @@ std::vector<TreePath> directory_tree(const std::string &dir);
 // root, model and product name, for the reports of the tables.
 void add_context_block(Report &report, const Context &ctx);
 
+// A product by number or name, for option (a usage error names it when there is none).
+uint32_t product_id(const std::string &text, std::string_view option);
+
 // The product's name, or its number when the product table does not know it.
 std::string product_name(uint32_t id);
 

@@ -1,6 +1,6 @@
 // The read plan against trees made for it: each name the walk meets is read in
 // the loaders' order or passed over with its reason, and nothing is left out.
-#include "read_plan.h"
+#include "tree/read_plan.h"
 
 #include <gtest/gtest.h>
 

@@ -60,6 +60,10 @@ uint32_t product_id(const std::string &text, std::string_view option) {
     return p->id;
 }
 
+std::string damage_text(const DamageLine &d) {
+    return d.place.file.empty() ? d.message : place_text(d.place) + ": " + d.message;
+}
+
 Context make_context(const Options &options) {
     Context ctx;
     ctx.options = options;

@@ -148,7 +148,55 @@ void check_owners(Options &options, std::string_view command) {
 
 void print_damage(const Context &ctx) {
     if (ctx.options.quiet) return;
-    for (const std::string &line : ctx.damage) std::fprintf(stderr, "dctl: %s\n", line.c_str());
+    for (const DamageLine &d : ctx.damage)
+        std::fprintf(stderr, "dctl: %s\n", damage_text(d).c_str());
+}
+
+// The damage in the JSON form, one object each; standard error still names it
+// unless --quiet.
+void add_damage_block(Report &report, const Context &ctx) {
+    Block &t = report.table("tree_damage", {"file", "line", "column", "message"});
+    for (const DamageLine &d : ctx.damage) {
+        const bool placed = d.place.line != 0;
+        t.rows.push_back({d.place.file.empty() ? Value::absent() : Value::str(display_path(d.place.file)),
+                          placed ? Value::integer(d.place.line) : Value::absent(),
+                          placed ? Value::integer(d.place.column) : Value::absent(),
+                          Value::str(d.message)});
+    }
+}
+
+// Whether the words ask for JSON, read before they are parsed: a usage error
+// in them is answered in the form asked for.
+bool asks_for_json(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view w = argv[i];
+        if (w == "--") break;
+        if (w == "--json" || w == "--format=json") return true;
+        if (w == "--format" && i + 1 < argc && std::string_view(argv[i + 1]) == "json") return true;
+    }
+    return false;
+}
+
+// The JSON error document of a command that gave up.
+std::string error_document(const Failure &f, const Context *ctx) {
+    Report report;
+    Block &e = report.fields("error");
+    e.fields.push_back({"status", Value::integer(f.status)});
+    e.fields.push_back({"kind", Value::str(f.status == kExitUsage ? "usage"
+                                           : f.not_found          ? "not_found"
+                                                                  : "failure")});
+    e.fields.push_back({"message", Value::str(f.message)});
+    if (ctx) {
+        add_context_block(report, *ctx);
+        add_damage_block(report, *ctx);
+    }
+    return render_json(report);
+}
+
+// A command that reads the tables names their damage in its JSON.
+bool names_damage(std::string_view command) {
+    return command == "list" || command == "show" || command == "cat" || command == "perms" ||
+           command == "files";
 }
 
 int run(int argc, char **argv) {
@@ -188,11 +236,13 @@ int run(int argc, char **argv) {
     try {
         status = command->handler(ctx, Args(options.words).subspan(1), report);
     } catch (const Failure &f) {
+        if (options.json) write_out(error_document(f, &ctx));
         flush_out();
         std::fprintf(stderr, "dctl: %s\n", f.message.c_str());
         print_damage(ctx);
         return f.status;
     }
+    if (options.json && !report.verbatim && names_damage(command->name)) add_damage_block(report, ctx);
     std::string text = report.verbatim ? *report.verbatim
                        : options.json  ? render_json(report)
                                        : render_text(report);
@@ -225,6 +275,7 @@ int main(int argc, char **argv) {
     try {
         status = dctl::run(argc, argv);
     } catch (const dctl::Failure &f) {
+        if (dctl::asks_for_json(argc, argv)) dctl::write_out(dctl::error_document(f, nullptr));
         dctl::flush_out();
         std::fprintf(stderr, "dctl: %s\n", f.message.c_str());
         status = f.status;

@@ -71,10 +71,11 @@ int cmd_files(Context &ctx, Args args, Report &out) {
     }
 
     // A name both loads pass over for one reason is one row for both tables.
-    Block &passed = out.table("passed_over", {"path", "tables", "reason", "detail"});
+    Block &passed = out.table("passed_over", {"path", "tables", "reason", "why", "detail"});
     auto add_passed = [&](const PassedName &p, std::vector<std::string> tables) {
         passed.rows.push_back(
             {Value::str(display_path(p.path)), Value::words(std::move(tables)),
+             Value::str(std::string(pass_reason_word(p.reason))),
              Value::str(std::string(pass_reason_text(p.reason))),
              p.detail.empty() ? Value::null() : Value::str(display_path(p.detail))});
     };

@@ -136,7 +136,7 @@ int cmd_show(Context &ctx, Args args, Report &out) {
         std::vector<DaemonDefinition> defs = definitions_of(*tree, args[0]);
         if (!defs.empty()) return why_not(ctx, args[0], defs, out);
         if (dct_daemon_unsupported(args[0].c_str()))
-            fail("daemon '" + args[0] + "' is defined but not supported on " +
+            not_found("daemon '" + args[0] + "' is defined but not supported on " +
                  product_name(ctx.model) + " (model " + std::to_string(ctx.model) + ")");
         no_such_daemon(args[0], *tree);
     }

@@ -34,7 +34,7 @@ constexpr OptionRow kOptions[] = {
     {"--strict",         "",                "'check': warnings fail the check as errors do",         nullptr, &Options::strict},
     {"--no-path-checks", "",                "'check': look for no binary or config path below the root", nullptr, &Options::no_path_checks},
     {"--json",           "",                "print one JSON document instead of text",               nullptr, &Options::json},
-    {"--quiet",          "",                "'list', 'show', 'cat', 'perms': no lines about a damaged tree", nullptr, &Options::quiet},
+    {"--quiet",          "",                "'list', 'show', 'cat', 'perms', 'files': no lines about a damaged tree", nullptr, &Options::quiet},
     {"--help",           "",                "print this help",                                       nullptr, &Options::help},
     {"--version",        "",                "print the version",                                     nullptr, &Options::version},
     // Without help: hidden from --help, for completion scripts only.

@@ -23,12 +23,12 @@ namespace {
 // clang-format off
 constexpr Command kCommands[] = {
     /* name       handler       usage       help, options, example */
-    {"list",     cmd_list,     "",
-     "the daemon table in index order (--unsupported: the refused ones; --all: both; --state: may each run)",
-     "--root --dir --model --state --unsupported --all --json --quiet", "dctl --model vx960 --state re-master=1 list"},
+    {"list",     cmd_list,     "[PATTERN]",
+     "the daemon table in index order (--unsupported: the refused ones; --all: both; --state: may each run, and why; a tag pattern, --product, --flag: only those)",
+     "--root --dir --model --state --unsupported --all --product --flag --json --quiet", "dctl --model vx960 --state re-master=1 list"},
     {"show",     cmd_show,     "NAME|INDEX",
-     "every attribute of one daemon, where it is defined, whether it may run in --state, or why it is not loaded",
-     "--root --dir --model --state --json --quiet", "dctl show rtmd"},
+     "every attribute of one daemon, where it is defined, whether it may run in --state and why, or why it is not loaded; --field: bare values",
+     "--root --dir --model --state --field --json --quiet", "dctl show rtmd --field binary"},
     {"cat",      cmd_cat,      "NAME|INDEX",
      "the entry that defines a daemon, as written, after its file and line and the per-file defaults that apply",
      "--root --dir --model --json --quiet", "dctl cat rtmd"},
@@ -45,8 +45,8 @@ constexpr Command kCommands[] = {
      "the read plan of each table: the definition directories, the files in read order with what each gives, the names passed over and why",
      "--root --dir --model --json --quiet", "dctl --root / files"},
     {"check",    cmd_check,    "[PATH...]",
-     "validate definition files (default: those of the tree)",
-     "--root --dir --model --json", "dctl check usr/lib/dd/acme.dml"},
+     "validate definition files (default: those of the tree, and below --root the daemons' paths); --strict: warnings fail too",
+     "--root --dir --model --strict --format --no-path-checks --json", "dctl --root . check --strict --format sarif"},
     {"lsp",      cmd_lsp,      "",
      "a language server for definition files, on standard input and output",
      "", "dctl lsp"},

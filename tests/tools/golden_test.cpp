@@ -163,6 +163,8 @@ const Case kCases[] = {
     {"usage_format_unknown",     {"check", "--format", "xml", kCheck + "good.dml"}},
     {"usage_strict_elsewhere",   {kTree, "--strict", "list"}},
     {"files",                    {kDamaged, "files"}},
+    // A base.dml shadowed by an earlier directory's, a backup, a hidden file, a README.
+    {"files_passed_over",        {"--root=@DATA@/tools/plan", "files"}},
     {"files_json",               {kTree, "--json", "--dir", "/extra", "files"}},
     {"show_field",               {kTree, "show", "tstalphad", "--field", "binary", "--field", "flags", "--field", "init_passthru", "--field", "config"}},
     {"show_field_unknown",       {kTree, "show", "tstalphad", "--field", "binray"}},

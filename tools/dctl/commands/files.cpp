@@ -91,6 +91,9 @@ int cmd_files(Context &ctx, Args args, Report &out) {
                 return q.path == p.path && q.reason == p.reason;
             }))
             add_passed(p, {"permissions"});
+    // Names passed over come as the directories list them, an order of no
+    // meaning to a load: by path, so that one tree reads alike everywhere.
+    std::ranges::stable_sort(passed.rows, {}, [](const Row &r) { return r[0].text; });
     return kExitOk;
 }
 

@@ -42,27 +42,28 @@ class Planner final : public vorex::reader::DefinitionFiles {
         std::string detail;
         if (readable_definition(path, reason, detail)) {
             struct stat st;
-            plan_.files.push_back({path, stat(path, &st) == 0 && S_ISFIFO(st.st_mode)});
+            plan_.files.push_back({path, stat(path, &st) == 0 && S_ISFIFO(st.st_mode), next_++});
         } else {
-            plan_.passed_over.push_back({path, reason, std::move(detail)});
+            plan_.passed_over.push_back({path, reason, std::move(detail), next_++});
         }
     }
     void directory(const char *path, int error) override {
-        plan_.directories.push_back({path, error});
+        plan_.directories.push_back({path, error, next_++});
     }
     void missing(const char *path) override {
-        plan_.passed_over.push_back({path, PassReason::kNotRegular, "a dangling link"});
+        plan_.passed_over.push_back({path, PassReason::kNotRegular, "a dangling link", next_++});
     }
     bool skip_fixed(const char *path) override {
         if (!ask_hook_ || !vorex::daemon::fixed_file_skipped()) return false;
-        plan_.passed_over.push_back({path, PassReason::kHookSkipped, {}});
+        plan_.passed_over.push_back({path, PassReason::kHookSkipped, {}, next_++});
         return true;
     }
     void passed_over(const char *dir, const char *name, PassedOver why) override {
         std::string detail;
         // The one that shadows it: read, or left out by the hook.
         if (why == PassedOver::kShadowed) detail = "by " + taken(name);
-        plan_.passed_over.push_back({joined_path(dir, name), reason_of(why), std::move(detail)});
+        plan_.passed_over.push_back(
+            {joined_path(dir, name), reason_of(why), std::move(detail), next_++});
     }
 
   private:
@@ -80,6 +81,7 @@ class Planner final : public vorex::reader::DefinitionFiles {
 
     ReadPlan &plan_;
     bool ask_hook_;
+    size_t next_ = 0;  // the place in the walk of the next item
 };
 
 }  // namespace
@@ -87,7 +89,7 @@ class Planner final : public vorex::reader::DefinitionFiles {
 bool readable_definition(const std::string &path, PassReason &reason, std::string &detail) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
-        reason = errno == EACCES ? PassReason::kUnreadable : PassReason::kNotRegular;
+        reason = PassReason::kUnreadable;
         detail = std::strerror(errno);
         return false;
     }

@@ -22,20 +22,27 @@ enum class PassReason {
     kHookSkipped,  // fixed.dml, left out by the platform's skip hook
 };
 
+// Each item has its place in the walk (order), so the three lists can be met
+// again as the walk met them.
 struct PlanDirectory {
     std::string path;  // as the library opens it, below the install prefix
     int error = 0;     // errno of opening it; 0 when it opened
+    size_t order = 0;
 };
 
 struct PlanFile {
     std::string path;   // as the library reads it
     bool fifo = false;  // read as a stream: what a writer sends, nothing when there is none
+    size_t order = 0;
 };
 
 struct PassedName {
     std::string path;
     PassReason reason;
-    std::string detail;  // the system's words for an unreadable file, else empty
+    // What the path is (a directory, a dangling link), the system's words for
+    // an unreadable one, or the file that shadows it; else empty.
+    std::string detail;
+    size_t order = 0;
 };
 
 struct ReadPlan {

@@ -13,7 +13,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 runs=()
-for tree in "$data"/mistakes/*/ "$data"/damaged/ "$data"/tree/; do
+for tree in "$data"/mistakes/*/ "$data"/damaged/ "$data"/tree/ "$data"/bytes/ "$data"/paths/; do
     runs+=("--root $tree")
 done
 runs+=("--root $data/tree check-files")

@@ -54,12 +54,13 @@ void Checker::check_paths(const std::string &root, uint32_t model) {
             const std::string path = below_root(root, binary);
             if (stat(path.c_str(), &st) != 0)
                 diags_.warning(Kind::kMissingBinary, kept->entry,
-                               "the binary " + quoted(binary) + " of " + who + " is not there (" +
-                                   display_path(path) + "): the supervisor cannot start it");
+                               "the binary " + quoted(binary) + " of " + who +
+                                   " is not there (no file " + quoted(display_path(path)) +
+                                   "): the supervisor cannot start it");
             else if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0)
                 diags_.warning(Kind::kBinaryNotExecutable, kept->entry,
                                "the binary " + quoted(binary) + " of " + who +
-                                   " is not an executable file (" + display_path(path) +
+                                   " is not an executable file (" + quoted(display_path(path)) +
                                    "): the supervisor cannot start it");
         }
         if (const char *config = dct_config(d); config && config[0] == '/') {
@@ -67,7 +68,7 @@ void Checker::check_paths(const std::string &root, uint32_t model) {
             if (stat(path.c_str(), &st) != 0)
                 diags_.warning(Kind::kMissingConfig, kept->entry,
                                "the configuration " + quoted(config) + " of " + who +
-                                   " is not there (" + display_path(path) + ")");
+                                   " is not there (no file " + quoted(display_path(path)) + ")");
         }
     }
 }

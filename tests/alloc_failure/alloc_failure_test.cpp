@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "support/table_dumps.h"
 #include "support/test_support.h"
@@ -89,8 +90,12 @@ int g_not_loaded[2];  // daemon, permission
 
 void note_log(int priority, const char *text) {
     if ((priority & LOG_PRIMASK) != LOG_ERR) return;
-    if (std::strcmp(text, "daemon table not loaded: out of memory") == 0) ++g_not_loaded[0];
-    if (std::strcmp(text, "permission table not loaded: out of memory") == 0) ++g_not_loaded[1];
+    // A failed allocation of the load's own, or one inside a call on a file
+    // or directory (its buffer, a DIR), which names it.
+    const std::string_view line(text);
+    const bool memory = line.ends_with(": out of memory") || line.ends_with(": Cannot allocate memory");
+    if (memory && line.starts_with("daemon table not loaded: ")) ++g_not_loaded[0];
+    if (memory && line.starts_with("permission table not loaded: ")) ++g_not_loaded[1];
 }
 
 void quiet_sink(int32_t, const char *) {}

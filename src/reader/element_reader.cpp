@@ -265,8 +265,11 @@ std::atomic<elem_frame_t *> g_active_frames{nullptr};
 
 int32_t read_definition_file(const char *path, const char *root_tag, const RowIndex &rows) noexcept {
     if (!path || !root_tag) return 0;
-    errno = 0;
-    fbuf_t *fb = fbuf_open(path);
+    fbuf_t *fb;
+    do {
+        errno = 0;
+        fb = fbuf_open(path);
+    } while (!fb && errno == EINTR);
     if (!fb) {
         // A file that is not there for us is passed over; one that failed to
         // be read fails the load.

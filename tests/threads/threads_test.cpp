@@ -315,7 +315,7 @@ TEST(Threads, AForkDuringALoadGivesAChildWithWholeTables) {
             loader.join();
             if (child < 0) return std::string("no fork; ");
             int status = 0;
-            for (int i = 0; i < 2000 && waitpid(child, &status, WNOHANG) == 0; ++i)
+            for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) == 0; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (waitpid(child, &status, WNOHANG) == 0) {
                 kill(child, SIGKILL);
@@ -326,7 +326,9 @@ TEST(Threads, AForkDuringALoadGivesAChildWithWholeTables) {
             return check_tables(clean);
         }, vorex::test::ChildExit::with_exit);
         if (why.empty()) continue;
-        if (++wrong <= 5) report += "run " + std::to_string(run) + ": " + why + "\n";
+        report += "run " + std::to_string(run) + ": " + why + "\n";
+        // A child that hangs costs seconds: a few tell enough.
+        if (++wrong == 3) break;
     }
     EXPECT_EQ(wrong, 0) << report;
 }

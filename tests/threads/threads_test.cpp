@@ -4,6 +4,7 @@
 // once more under ThreadSanitizer (the tsan preset).
 
 #include <dlfcn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -310,7 +311,10 @@ TEST(Threads, AForkDuringALoadGivesAChildWithWholeTables) {
             if (child == 0) {
                 (void)daemon_control_find("cmdd");
                 require_init();
-                _exit(check_tables(clean).empty() ? 0 : 3);
+                // Ended by the system call itself: ThreadSanitizer's checks at
+                // _exit would take the loader, a thread of the parent that the
+                // child has only in name, for one the child never joined.
+                syscall(SYS_exit_group, check_tables(clean).empty() ? 0 : 3);
             }
             loader.join();
             if (child < 0) return std::string("no fork; ");

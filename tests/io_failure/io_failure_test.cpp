@@ -8,7 +8,6 @@
 // table that was left empty loads whole. Each load runs in a fresh child, and
 // under ASan+LSan the children report what a failed load leaked.
 #include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -28,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/interposition.h"
 #include "support/table_dumps.h"
 #include "support/test_support.h"
 #include "vorex/daemon_control.h"
@@ -78,17 +78,6 @@ struct Hits {
 };
 Hits g_hits[3];
 
-template <class F>
-F next_definition(const char *name) {
-    void *f = dlsym(RTLD_NEXT, name);
-    if (!f) {
-        std::fprintf(stderr, "no %s after the test program's own\n", name);
-        std::abort();
-    }
-    return reinterpret_cast<F>(f);
-}
-
-#define NEXT(fn) static const auto next_##fn = next_definition<decltype(&fn)>(#fn)
 
 const char *fd_path(int fd) { return fd >= 0 && size_t(fd) < std::size(g_fd_path) ? g_fd_path[fd] : ""; }
 
@@ -153,12 +142,10 @@ void quiet_sink(int32_t, const char *) {}
 
 }  // namespace
 
-#define EXPORTED __attribute__((visibility("default")))
-
 extern "C" {
 
-EXPORTED int open(const char *path, int flags, ...) {
-    NEXT(open);
+VOREX_EXPORTED int open(const char *path, int flags, ...) {
+    VOREX_NEXT(open);
     mode_t mode = 0;
     if (flags & (O_CREAT | O_TMPFILE)) {
         va_list ap;
@@ -172,8 +159,8 @@ EXPORTED int open(const char *path, int flags, ...) {
     return fd;
 }
 
-EXPORTED int openat(int at, const char *path, int flags, ...) {
-    NEXT(openat);
+VOREX_EXPORTED int openat(int at, const char *path, int flags, ...) {
+    VOREX_NEXT(openat);
     mode_t mode = 0;
     if (flags & (O_CREAT | O_TMPFILE)) {
         va_list ap;
@@ -187,20 +174,20 @@ EXPORTED int openat(int at, const char *path, int flags, ...) {
     return fd;
 }
 
-EXPORTED int fstat(int fd, struct stat *st) {
-    NEXT(fstat);
+VOREX_EXPORTED int fstat(int fd, struct stat *st) {
+    VOREX_NEXT(fstat);
     if (fails(kFstat, fd_path(fd))) return -1;
     return next_fstat(fd, st);
 }
 
-EXPORTED ssize_t read(int fd, void *buf, size_t n) {
-    NEXT(read);
+VOREX_EXPORTED ssize_t read(int fd, void *buf, size_t n) {
+    VOREX_NEXT(read);
     if (fails(kRead, fd_path(fd))) return -1;
     return next_read(fd, buf, n);
 }
 
-EXPORTED int close(int fd) {
-    NEXT(close);
+VOREX_EXPORTED int close(int fd) {
+    VOREX_NEXT(close);
     // A close fails after the descriptor is released, as on Linux.
     const bool fail = fails(kClose, fd_path(fd));
     const int error = errno;
@@ -210,8 +197,8 @@ EXPORTED int close(int fd) {
     return -1;
 }
 
-EXPORTED DIR *opendir(const char *path) {
-    NEXT(opendir);
+VOREX_EXPORTED DIR *opendir(const char *path) {
+    VOREX_NEXT(opendir);
     if (fails(kOpendir, path)) return nullptr;
     DIR *d = next_opendir(path);
     for (Listing &l : g_listings) {
@@ -223,45 +210,28 @@ EXPORTED DIR *opendir(const char *path) {
     return d;
 }
 
-EXPORTED struct dirent *readdir(DIR *d) {
-    NEXT(readdir);
+VOREX_EXPORTED struct dirent *readdir(DIR *d) {
+    VOREX_NEXT(readdir);
     if (fails(kReaddir, dir_path(d))) return nullptr;
     return next_readdir(d);
 }
 
-EXPORTED int stat(const char *path, struct stat *st) {
-    NEXT(stat);
+VOREX_EXPORTED int stat(const char *path, struct stat *st) {
+    VOREX_NEXT(stat);
     if (fails(kStat, path)) return -1;
     return next_stat(path, st);
 }
 
-EXPORTED fbuf_t *fbuf_open(const char *path) {
-    NEXT(fbuf_open);
+VOREX_EXPORTED fbuf_t *fbuf_open(const char *path) {
+    VOREX_NEXT(fbuf_open);
     if (fails(kFbufOpen, path)) return nullptr;
     return next_fbuf_open(path);
 }
 
-EXPORTED void vsyslog(int priority, const char *fmt, va_list ap) {
-    char text[2048];
-    std::vsnprintf(text, sizeof text, fmt, ap);
-    note_log(priority, text);
-}
-
-EXPORTED void syslog(int priority, const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    vsyslog(priority, fmt, ap);
-    va_end(ap);
-}
-
-EXPORTED void __syslog_chk(int priority, int, const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    vsyslog(priority, fmt, ap);
-    va_end(ap);
-}
 
 }  // extern "C"
+
+VOREX_SYSLOG_TO(note_log)
 
 namespace {
 

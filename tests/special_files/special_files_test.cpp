@@ -14,11 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/interposition.h"
 #include "support/table_dumps.h"
 #include "support/test_support.h"
 #include "vorex/daemon_control.h"
@@ -48,34 +48,14 @@ const char *const kSpecial[] = {"usr/lib/dd/zero.dml", "usr/lib/dd/stdin.dml", "
 
 std::string dumps() { return vorex::test::daemon_table_dump() + vorex::test::permission_table_dump(); }
 
-}  // namespace
-
-#define EXPORTED __attribute__((visibility("default")))
-
-extern "C" {
-
-EXPORTED void vsyslog(int priority, const char *fmt, va_list ap) {
-    char text[2048];
-    std::vsnprintf(text, sizeof text, fmt, ap);
+void note_log(int priority, const char *text) {
     if ((priority & LOG_PRIMASK) == LOG_WARNING) g_warnings.emplace_back(text);
     if ((priority & LOG_PRIMASK) == LOG_ERR) g_errors.emplace_back(text);
 }
 
-EXPORTED void syslog(int priority, const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    vsyslog(priority, fmt, ap);
-    va_end(ap);
-}
+}  // namespace
 
-EXPORTED void __syslog_chk(int priority, int, const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    vsyslog(priority, fmt, ap);
-    va_end(ap);
-}
-
-}  // extern "C"
+VOREX_SYSLOG_TO(note_log)
 
 TEST(SpecialFiles, NamesOfNoRegularFileAreSkippedAtOnceWithAWarning) {
     vorex::test::TempTree plain;

@@ -3,7 +3,6 @@
 // with it; a fork, a nested load and a caller's own read during a load. Built
 // once more under ThreadSanitizer (the tsan preset).
 
-#include <dlfcn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <syslog.h>
@@ -11,12 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <cerrno>
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -25,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/interposition.h"
 #include "support/test_support.h"
 #include "vorex/daemon_control.h"
 #include "vorex/platform/hook.h"
@@ -52,14 +50,6 @@ thread_local bool t_failing_nested = false;
 std::mutex g_lines_mutex;
 std::vector<std::string> g_error_lines;
 
-template <class F>
-F next_definition(const char *name) {
-    void *f = dlsym(RTLD_NEXT, name);
-    if (!f) std::abort();
-    return reinterpret_cast<F>(f);
-}
-
-#define NEXT(fn) static const auto next_##fn = next_definition<decltype(&fn)>(#fn)
 
 // Bounded, so that a load that never asks the hook fails the test instead of holding it.
 bool wait_for(const std::atomic<bool> &flag) {
@@ -95,14 +85,18 @@ int32_t skip_hook(const platform_hook_arg_t *, int32_t *reply) {
     return 0;
 }
 
-}  // namespace
+void note_log(int priority, const char *text) {
+    if ((priority & LOG_PRIMASK) != LOG_ERR) return;
+    const std::lock_guard<std::mutex> hold(g_lines_mutex);
+    g_error_lines.emplace_back(text);
+}
 
-#define EXPORTED __attribute__((visibility("default")))
+}  // namespace
 
 extern "C" {
 
-EXPORTED fbuf_t *fbuf_open(const char *path) {
-    NEXT(fbuf_open);
+VOREX_EXPORTED fbuf_t *fbuf_open(const char *path) {
+    VOREX_NEXT(fbuf_open);
     if (t_failing_nested) {
         errno = ENOMEM;
         return nullptr;
@@ -110,35 +104,15 @@ EXPORTED fbuf_t *fbuf_open(const char *path) {
     return next_fbuf_open(path);
 }
 
-EXPORTED uint32_t product_model_or_base_model(void) {
-    NEXT(product_model_or_base_model);
+VOREX_EXPORTED uint32_t product_model_or_base_model(void) {
+    VOREX_NEXT(product_model_or_base_model);
     if (g_during == During::nested_load_from_product && !t_failing_nested) nested_failing_load();
     return next_product_model_or_base_model();
 }
 
-EXPORTED void vsyslog(int priority, const char *fmt, va_list ap) {
-    if ((priority & LOG_PRIMASK) != LOG_ERR) return;
-    std::string text(2048, '\0');
-    text.resize(size_t(std::max(0, std::vsnprintf(text.data(), text.size(), fmt, ap))));
-    const std::lock_guard<std::mutex> hold(g_lines_mutex);
-    g_error_lines.push_back(std::move(text));
-}
-
-EXPORTED void syslog(int priority, const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    vsyslog(priority, fmt, ap);
-    va_end(ap);
-}
-
-EXPORTED void __syslog_chk(int priority, int, const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    vsyslog(priority, fmt, ap);
-    va_end(ap);
-}
-
 }  // extern "C"
+
+VOREX_SYSLOG_TO(note_log)
 
 namespace {
 

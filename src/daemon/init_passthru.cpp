@@ -144,7 +144,7 @@ int32_t parse_init_passthru(const field_map_t *, elem_frame_t *frame) noexcept {
 
 // Groups are pruned once, when their entry closes: a pruning at every group's
 // close made N groups of one entry cost N squared. Until then a line or a
-// product list outside every group goes to the last group of the file.
+// product list outside every group goes to the last group of the entry.
 int32_t dc_init_passthru_close(const field_map_t *, elem_frame_t *) noexcept { return 0; }
 
 }  // namespace vorex::daemon

@@ -87,14 +87,10 @@ grep -qx "activate-noawait ldconfig" "$work/control/triggers" || fail "the runti
 
 echo "-- symbols"
 # The symbols file is the lists of packaging/symbols, and nothing else.
-expected_symbols() {
-    for lib in libvorex-daemon-control libvorex-platform; do
-        echo "$lib.so.1 $runtime #MINVER#"
-        echo "* Build-Depends-Package: $dev"
-        sed 's/.*/ &@Base 1.0.0/' "packaging/symbols/$lib.symbols"
-    done
-}
-diff <(expected_symbols) "$work/control/symbols" >&2 || fail "the symbols file is not packaging/symbols/*.symbols"
+packaging/symbols/debian-symbols.sh >"$work/symbols"
+diff "$work/symbols" "$work/control/symbols" >&2 || fail "the symbols file is not packaging/symbols/*.symbols"
+[ "$(grep -c "^ [^ ]*@Base 1.0.0$" "$work/symbols")" -eq "$(cat packaging/symbols/*.symbols | wc -l)" ] ||
+    fail "the symbols file holds other names than the lists"
 # dpkg-gensymbols, as the package build calls it, passes the libraries against
 # that file and fails when a name is lost from them or gained beside it. A name
 # that came in the version being built may go again unremarked (by design), so
@@ -106,7 +102,6 @@ dpkg-deb -x "$(deb "$runtime")" "$work/gensymbols/root"
 gensymbols() {
     (cd "$work/gensymbols" && dpkg-gensymbols -c4 -v"$2" -p"$runtime" -Proot -I"$1" -O/dev/null) >"$work/gensymbols.log" 2>&1
 }
-expected_symbols >"$work/symbols"
 gensymbols "$work/symbols" "$version" || { cat "$work/gensymbols.log" >&2; fail "dpkg-gensymbols refuses the libraries"; }
 first=$(head -n 1 "packaging/symbols/libvorex-platform.symbols")
 grep -v "^ $first@" "$work/symbols" >"$work/symbols-lost"

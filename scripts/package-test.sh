@@ -155,14 +155,18 @@ cmp -s packaging/completion/dctl.bash "$work/unpacked/usr/share/bash-completion/
 echo "-- stripped binaries, their debug symbols apart"
 elf_files=("$work/unpacked/usr/bin/dctl" "$work/unpacked/$libdir"/libvorex-*.so.1.*)
 for f in "${elf_files[@]}"; do
-    readelf -S "$f" | grep -q '\.debug_' && fail "$f is not stripped"
+    # Whole listings, not pipes: grep -q would stop readelf early, and pipefail count that.
+    sections=$(readelf -S "$f")
+    grep -q '\.debug_' <<<"$sections" && fail "$f is not stripped"
     readelf -d "$f" | grep -E 'R(UN)?PATH' && fail "$f carries a run path in the package"
     id=$(readelf -n "$f" | sed -n 's/^ *Build ID: *//p')
     [ -n "$id" ] || fail "$f has no build id"
     debug=./usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
     case "$f" in */dctl) p=$tool-dbgsym ;; *) p=$runtime-dbgsym ;; esac
     grep -qxF "$debug" "$work/$p.contents" || fail "$p lacks $debug, the debug symbols of $f"
-    readelf -S "$work/unpacked/$debug" 2>/dev/null | grep -q '\.debug_info' || fail "$debug holds no debug information"
+    # readelf complains that a debug file has no interpreter, and fails.
+    sections=$(readelf -S "$work/unpacked/$debug" 2>/dev/null || true)
+    grep -q '\.debug_info' <<<"$sections" || fail "$debug holds no debug information"
 done
 
 echo "-- no build folder in any packaged file"
@@ -214,8 +218,8 @@ run() { env LD_LIBRARY_PATH="$install_root/$libdir" "$install_root/usr/bin/dctl"
 # was built in: here that root has no definition files.
 root_line=$(run --json list 2>/dev/null | grep -o '"root": *"[^"]*"' || true)
 [ "$root_line" = '"root": "/"' ] || fail "the packaged dctl's default root is not /: $(run --json list 2>&1 | head -c 300)"
-run --root "$install_root/usr/share/doc/$tool/examples/sysroot" show routing | grep -q '^tag: *rtmd$' ||
-    fail "the packaged dctl does not read the packaged sample tree"
+shown=$(run --root "$install_root/usr/share/doc/$tool/examples/sysroot" show routing) &&
+    grep -q '^tag: *rtmd$' <<<"$shown" || fail "the packaged dctl does not read the packaged sample tree"
 for page in man1/dctl.1 man5/vorex-dml.5 man3/libvorex-daemon-control.3; do
     name=$(basename "$page")
     text=$(MANWIDTH=80 man --warnings=w -l "$install_root/usr/share/man/$page.gz" 2>"$work/man.log") ||

@@ -19,10 +19,6 @@ bool is_directory(const std::string &path) {
 
 namespace {
 
-constexpr const char *kFifo =
-    "a fifo, not a file: the library reads what a writer sends it, nothing when there is none; "
-    "check reads files only";
-
 // What a name passed over costs the tree, in check's words; empty for a name
 // that no load was meant to read (hidden, not *.dml, shadowed, left out by the hook).
 std::string problem_of(const PassedName &p) {
@@ -34,7 +30,7 @@ std::string problem_of(const PassedName &p) {
                 return "a directory, not a file: the library reads nothing of it";
             if (p.detail == "a dangling link")
                 return "names no file (a dangling link): the library skips it";
-            return "not a regular file: check reads files only";
+            return "not a regular file (" + p.detail + "): the library skips it";
         default:
             return {};
     }
@@ -56,7 +52,7 @@ std::vector<TreePath> tree_paths(const ReadPlan &plan) {
                                           "; the library reads none of its files but base.dml "
                                           "and fixed.dml"}});
     }
-    for (const PlanFile &f : plan.files) steps.push_back({f.order, {f.path, f.fifo ? kFifo : ""}});
+    for (const PlanFile &f : plan.files) steps.push_back({f.order, {f.path, ""}});
     for (const PassedName &p : plan.passed_over)
         if (std::string problem = problem_of(p); !problem.empty())
             steps.push_back({p.order, {p.path, std::move(problem)}});
@@ -71,9 +67,7 @@ std::vector<TreePath> tree_paths(const ReadPlan &plan) {
 std::string unreadable_because(const std::string &path) {
     PassReason reason;
     std::string detail;
-    if (!readable_definition(path, reason, detail)) return problem_of({path, reason, detail});
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode) ? kFifo : "";
+    return readable_definition(path, reason, detail) ? "" : problem_of({path, reason, detail});
 }
 
 // The checker reads every file for both tables: the permission table's plan,

@@ -41,8 +41,7 @@ class Planner final : public vorex::reader::DefinitionFiles {
         PassReason reason;
         std::string detail;
         if (readable_definition(path, reason, detail)) {
-            struct stat st;
-            plan_.files.push_back({path, stat(path, &st) == 0 && S_ISFIFO(st.st_mode), next_++});
+            plan_.files.push_back({path, next_++});
         } else {
             plan_.passed_over.push_back({path, reason, std::move(detail), next_++});
         }
@@ -50,8 +49,15 @@ class Planner final : public vorex::reader::DefinitionFiles {
     void directory(const char *path, int error) override {
         plan_.directories.push_back({path, error, next_++});
     }
+    // The walk's stat found no file: errno still says why.
     void missing(const char *path) override {
-        plan_.passed_over.push_back({path, PassReason::kNotRegular, "a dangling link", next_++});
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR || error == 0)
+            plan_.passed_over.push_back(
+                {path, PassReason::kNotRegular, "a dangling link", next_++});
+        else
+            plan_.passed_over.push_back(
+                {path, PassReason::kUnreadable, std::strerror(error), next_++});
     }
     bool skip_fixed(const char *path) override {
         if (!ask_hook_ || !vorex::daemon::fixed_file_skipped()) return false;
@@ -93,14 +99,12 @@ bool readable_definition(const std::string &path, PassReason &reason, std::strin
         detail = std::strerror(errno);
         return false;
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) {
         reason = PassReason::kNotRegular;
-        detail = "a directory";
-        return false;
-    }
-    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
-        reason = PassReason::kNotRegular;
-        detail = "a device or socket";
+        detail = S_ISDIR(st.st_mode)    ? "a directory"
+                 : S_ISFIFO(st.st_mode) ? "a FIFO"
+                 : S_ISSOCK(st.st_mode) ? "a socket"
+                                        : "a device";
         return false;
     }
     if (access(path.c_str(), R_OK) != 0) {

@@ -17,7 +17,8 @@ enum class PassReason {
     kShadowed,     // a base.dml or fixed.dml after the one that the library reads
     kNotDml,       // the name does not end in ".dml"
     kHidden,       // the name begins with "."
-    kNotRegular,   // not a regular file once links are followed (a directory, a dangling link)
+    kNotRegular,   // not a regular file once links are followed (a directory, a FIFO, a dangling
+                   // link)
     kUnreadable,   // a file that cannot be opened for reading
     kHookSkipped,  // fixed.dml, left out by the platform's skip hook
 };
@@ -31,8 +32,7 @@ struct PlanDirectory {
 };
 
 struct PlanFile {
-    std::string path;   // as the library reads it
-    bool fifo = false;  // read as a stream: what a writer sends, nothing when there is none
+    std::string path;  // as the library reads it
     size_t order = 0;
 };
 
@@ -57,9 +57,8 @@ ReadPlan read_plan(PlanTable table);
 // The same order for one directory as it stands (no install prefix, no hook).
 ReadPlan directory_plan(const std::string &dir);
 
-// Why a path that a walk hands on is read as no file; false when it is a
-// file that the library reads (a fifo included). reason and detail are set
-// when false.
+// Whether the library reads a path that a walk hands on: a readable regular
+// file once links are followed. When not, reason and detail say why.
 bool readable_definition(const std::string &path, PassReason &reason, std::string &detail);
 
 // "shadowed by an earlier base.dml", ...: the reason in the words of the plan.

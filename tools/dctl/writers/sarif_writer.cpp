@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "writers/source_text.h"
+#include "writers/uri_escape.h"
 
 namespace dctl {
 
@@ -16,23 +17,6 @@ namespace {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
-
-// A path as a URI reference: "/" and the unreserved characters stay, every
-// other byte is escaped.
-std::string uri_escape(std::string_view path) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += kDigits[c >> 4];
-            out += kDigits[c & 0xF];
-        }
-    }
-    return out;
-}
 
 fs::path absolute_path(const std::string &p) {
     std::error_code ec;

@@ -186,8 +186,11 @@ std::vector<std::pair<size_t, size_t>> fix_ranges(std::string_view text, const P
         case Fix::Where::kTagName:
             break;
     }
-    if (text.compare(tag + 1, w.size(), w) != 0 || word_char(text[tag + 1 + w.size()])) return {};
-    std::vector<std::pair<size_t, size_t>> out{{tag + 1, tag + 1 + w.size()}};
+    const size_t name_end = tag + 1 + w.size();
+    if (text.compare(tag + 1, w.size(), w) != 0 || name_end >= text.size() ||
+        word_char(text[name_end]))
+        return {};
+    std::vector<std::pair<size_t, size_t>> out{{tag + 1, name_end}};
     if (text[tag_end - 1] == '/') return out;
     // The closing tag that matches, past any element of the same name inside.
     int depth = 1;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "tree/state_keys.h"
 #include "daemon/run_policy_rules.h"
+#include "tree/state_keys.h"
 
 namespace dctl {
 
@@ -89,10 +89,10 @@ Need need_of(const PolicyCheck &c, const chassis_state_t &state) {
 
 std::vector<Need> needs_of(const PolicyRow &row, const chassis_state_t &state) {
     std::vector<Need> needs;
-    const bool group5 = state.get_protocol_group == 5;
-    const int32_t group = state.get_protocol_group;
-    if (row.when == When::kGroup5) needs.push_back({"group=5", "group", group, group5});
-    if (row.when == When::kOtherGroup) needs.push_back({"group!=5", "group", group, !group5});
+    const std::string key(state_key_of(nmchassis_get_protocol_group));
+    const int32_t group = state_value_of(state, nmchassis_get_protocol_group);
+    if (row.when == When::kGroup5) needs.push_back({key + "=5", key, group, group == 5});
+    if (row.when == When::kOtherGroup) needs.push_back({key + "!=5", key, group, group != 5});
     for (const PolicyCheck &c : {row.first, row.second})
         if (c.reading != Reading::kNone) needs.push_back(need_of(c, state));
     return needs;

@@ -43,11 +43,13 @@ static_assert(offsetof(dip_t, dip_next) == 0 && offsetof(Group, dip) == 0,
 
 Group *group_of(dip_t *g) noexcept { return reinterpret_cast<Group *>(g); }
 
-// The group whose next link the tail points at: no walk.
-dip_t *last_group(dct_t *d) noexcept {
-    dip_t **tail = dip_append_slot(d);
-    return tail == &d->dc_init_passthru ? nullptr : reinterpret_cast<dip_t *>(tail);
+// The group whose next link this is; null for the head of the list.
+dip_t *group_at(dct_t *d, dip_t **next) noexcept {
+    return next == &d->dc_init_passthru ? nullptr : reinterpret_cast<dip_t *>(next);
 }
+
+// The group whose next link the tail points at: no walk.
+dip_t *last_group(dct_t *d) noexcept { return group_at(d, dip_append_slot(d)); }
 
 void release_group(dip_t *group) noexcept {
     while (dips_t *line = group->dip_lines) {
@@ -93,20 +95,18 @@ void dc_init_passthru_remove(dip_t **head, dip_t ***tail, dip_t *group) noexcept
     release_group(group);
 }
 
-// Only the groups from the last one back to the last that a close kept and
-// nothing changed since need the test: those before it give the same answer.
+// The groups that no close has kept since they came or since a product list
+// changed them are the last ones of the list; the others would give the same
+// answer again.
 void drop_groups_without_running_product(dct_t *d) noexcept {
     const uint32_t model = product_model_or_base_model();
-    dip_t **const head = &d->dc_init_passthru;
-    for (dip_t **at = dip_append_slot(d); at != head;) {
-        dip_t *group = reinterpret_cast<dip_t *>(at);
-        Group *g = group_of(group);
-        if (g->tested) break;
-        at = g->link;
+    for (dip_t *group = last_group(d); group && !group_of(group)->tested;) {
+        dip_t *before = group_at(d, group_of(group)->link);
         if (passthru_group_kept(group->dip_products, model))
-            g->tested = true;
+            group_of(group)->tested = true;
         else
-            dc_init_passthru_remove(head, &d->dc_init_passthru_tail, group);
+            dc_init_passthru_remove(&d->dc_init_passthru, &d->dc_init_passthru_tail, group);
+        group = before;
     }
 }
 

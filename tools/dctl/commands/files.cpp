@@ -6,8 +6,8 @@
 #include <cstring>
 #include <optional>
 
-#include "cli/commands.h"
 #include "checker/diagnostics.h"
+#include "cli/commands.h"
 #include "cli/failure.h"
 #include "tree/read_plan.h"
 #include "tree/tree_damage.h"

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fnmatch.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <memory>
 
 #include "bounded_text.h"
+#include "reader/file_calls.h"
 #include "reader/load_state.h"
 #include "vorex/daemon_control.h"
 #include "vorex/platform/path.h"
@@ -47,13 +47,19 @@ struct Directories {
             if (fn(list[i])) return;
     }
 
-    // The path of a file as the loaders read it; false when there is none.
+    // The path of a file as the loaders read it; false when there is none,
+    // or when looking for it failed the load.
     bool file_path(char *buf, const char *dir, const char *name) const {
-        if (under_prefix) return dct_find_xml_file(buf, kPathSize, dir, name) != 0;
-        const size_t len = std::strlen(dir);
-        BoundedText(buf, kPathSize).append(dir).append(len && dir[len - 1] == '/' ? "" : "/").append(name);
-        struct stat st;
-        return stat(buf, &st) == 0;
+        errno = 0;
+        if (under_prefix) {
+            if (dct_find_xml_file(buf, kPathSize, dir, name) != 0) return true;
+        } else {
+            const size_t len = std::strlen(dir);
+            BoundedText(buf, kPathSize).append(dir).append(len && dir[len - 1] == '/' ? "" : "/").append(name);
+            if (file_there(buf)) return true;
+        }
+        (void)passed_over(buf, errno);
+        return false;
     }
 
     // The directory as it is opened; a prefix of "/" counts as none.
@@ -86,9 +92,9 @@ struct Directories {
         path.append(prefix && std::strcmp(prefix, "/") != 0 ? prefix : "").append(dir).append("/").append(entry.d_name);
         const bool leads_in = same_prefix && !path.full();
         if (leads_in && listing.searchable) return true;
-        struct stat st;
-        const bool found = stat(buf, &st) == 0;
+        const bool found = file_there(buf);
         if (found && leads_in) listing.searchable = true;
+        if (!found) (void)passed_over(buf, errno);
         return found;
     }
 };
@@ -103,48 +109,87 @@ bool matches_dml(const char *name) {
     return len >= 4 && std::memcmp(name + len - 4, ".dml", 4) == 0;
 }
 
-bool is_other_definition_file(const char *name) {
-    return name[0] != '.' && matches_dml(name) && std::strcmp(name, "fixed.dml") != 0 &&
-           std::strcmp(name, "base.dml") != 0;
+// What step 3 of the walk makes of a name of a listing.
+enum class Listed { kOther, kHidden, kNotDml, kBase, kFixed };
+
+Listed listed_as(const char *name) {
+    if (name[0] == '.') return Listed::kHidden;
+    if (!matches_dml(name)) return Listed::kNotDml;
+    if (std::strcmp(name, "base.dml") == 0) return Listed::kBase;
+    if (std::strcmp(name, "fixed.dml") == 0) return Listed::kFixed;
+    return Listed::kOther;
 }
 
-// A load that ran out of memory fails whole, so the walk reads no further.
+constexpr size_t kNone = size_t(-1);
+
+// A load that failed fails whole, so the walk reads no further.
 void walk(const Directories &dirs, DefinitionFiles &files) {
     char path[kPathSize];
+    // The directories whose base.dml and fixed.dml the walk took.
+    size_t base_from = kNone, fixed_from = kNone, at = 0;
     // base.dml is never left unread.
     dirs.for_each([&](const char *dir) {
-        if (!dirs.file_path(path, dir, "base.dml")) return false;
+        if (!dirs.file_path(path, dir, "base.dml")) return ++at, failure_noted();
+        base_from = at;
         files.file(path);
         return true;
     });
-    if (out_of_memory_noted()) return;
+    if (failure_noted()) return;
+    at = 0;
     dirs.for_each([&](const char *dir) {
-        if (!dirs.file_path(path, dir, "fixed.dml")) return false;
-        if (!files.skip_fixed()) files.file(path);
+        if (!dirs.file_path(path, dir, "fixed.dml")) return ++at, failure_noted();
+        fixed_from = at;
+        if (!files.skip_fixed(path)) files.file(path);
         return true;
     });
+    at = 0;
     dirs.for_each([&](const char *dir) {
-        if (out_of_memory_noted()) return true;
+        const size_t here = at++;
+        if (failure_noted()) return true;
         char dir_path[kPathSize];
         Listing listing{};
         dirs.directory_path(dir_path, dir, listing);
         errno = 0;
-        const std::unique_ptr<DIR, DirCloser> d(opendir(dir_path));
+        const std::unique_ptr<DIR, DirCloser> d(open_directory(dir_path));
         const int error = d ? 0 : errno;
         files.directory(dir_path, error);
-        // A directory that is not there is none of the load's; one that
-        // cannot be opened for want of memory is.
-        if (error == ENOMEM) note_out_of_memory();
-        if (!d) return false;
-        while (const dirent *entry = readdir(d.get())) {
-            if (!is_other_definition_file(entry->d_name)) continue;
+        if (!d) return !passed_over(dir_path, error);
+        int listing_error = 0;
+        while (const dirent *entry = next_entry(d.get(), listing_error)) {
+            const char *name = entry->d_name;
+            switch (listed_as(name)) {
+                case Listed::kOther:
+                    break;
+                case Listed::kHidden:
+                    if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+                        files.passed_over(dir_path, name, PassedOver::kHidden);
+                    continue;
+                case Listed::kNotDml:
+                    files.passed_over(dir_path, name, PassedOver::kNotDml);
+                    continue;
+                case Listed::kBase:
+                case Listed::kFixed: {
+                    // The one taken is no news; one of an earlier directory shadows it;
+                    // one that the search before did not find names no file.
+                    const size_t from = listed_as(name) == Listed::kBase ? base_from : fixed_from;
+                    if (from == here) continue;
+                    if (from < here)
+                        files.passed_over(dir_path, name, PassedOver::kShadowed);
+                    else if (!dirs.file_path(path, dir, name) && !failure_noted())
+                        files.missing(path);
+                    if (failure_noted()) return true;
+                    continue;
+                }
+            }
             if (dirs.listed_file_path(path, dir, *entry, listing))
                 files.file(path);
-            else
+            else if (!failure_noted())
                 files.missing(path);
-            if (out_of_memory_noted()) return true;
+            if (failure_noted()) return true;
         }
-        return false;
+        // A listing cut short would leave the load without the files after the cut.
+        if (listing_error != 0) note_file_error(dir_path, listing_error);
+        return listing_error != 0;
     });
 }
 

@@ -149,6 +149,12 @@ bool is_text(const Tree &tree, const std::string &file) {
     return it != tree.end() && it->second.kind == FileKind::kText;
 }
 
+// The files a load meets; the stand-ins for binaries and configuration are no definitions.
+bool in_definition_dirs(const std::string &rel) {
+    return std::any_of(std::begin(kDefinitionDirs), std::end(kDefinitionDirs),
+                       [&](std::string_view d) { return rel.starts_with(d); });
+}
+
 bool has_odd_file(const Tree &tree) {
     return std::any_of(tree.begin(), tree.end(), [](const auto &f) { return f.second.kind != FileKind::kText; });
 }
@@ -246,7 +252,7 @@ class Worker {
         std::vector<std::string> files;
         if (m.kind == "none") {
             for (const auto &[rel, body] : m.tree)
-                if (body.kind == FileKind::kText) files.push_back(rel);
+                if (body.kind == FileKind::kText && in_definition_dirs(rel)) files.push_back(rel);
         } else {
             files.push_back(m.file);
         }
@@ -309,9 +315,7 @@ void each_mutant(const std::vector<Base> &bs, F &&f) {
         f(index++, b, unmutated(bs[b]));
         for (const MutationKind &kind : mutation_kinds())
             for (const auto &[rel, body] : bs[b].tree) {
-                bool in_dirs = std::any_of(std::begin(kDefinitionDirs), std::end(kDefinitionDirs),
-                                           [&](std::string_view d) { return rel.starts_with(d); });
-                if (!in_dirs || !rel.ends_with(".dml")) continue;
+                if (!in_definition_dirs(rel) || !rel.ends_with(".dml")) continue;
                 std::vector<Mutant> made;
                 kind.make(bs[b], rel, kind.name, made);
                 for (Mutant &m : made) f(index++, b, std::move(m));

@@ -81,7 +81,8 @@ std::string library_tables(const std::string &root) {
 }
 
 CheckRun dctl_check(const std::string &root, const std::string &file) {
-    std::vector<std::string> args = {DCTL_PATH, "--root", root, "--json", "check"};
+    // The paths below the root that daemons name are the installed system's, no part of the tables.
+    std::vector<std::string> args = {DCTL_PATH, "--root", root, "--json", "check", "--no-path-checks"};
     if (!file.empty()) args.push_back(root + "/" + file);
     int fds[2];
     if (pipe(fds) != 0) return {{}, -1, "no pipe"};

@@ -8,6 +8,7 @@
 #include "checker/daemon_rules.h"
 #include "checker/element_walk.h"
 #include "checker/require_rules.h"
+#include "cli/nearest_name.h"
 
 namespace dctl {
 
@@ -39,6 +40,7 @@ class DefinitionRules : public ElementSink {
     }
 
     const DaemonRules &daemons() const { return daemons_; }
+    const RequireRules &permissions() const { return requires_; }
 
   private:
     static bool of_either_map(std::string_view tag) {
@@ -55,15 +57,17 @@ class DefinitionRules : public ElementSink {
         // meant as a table, unless its name is a table's misspelt.
         static const std::vector<std::string_view> kTables = {"daemon-table", "require-table"};
         if (!of_either_map(e.tag) && std::ranges::find(holds_entry_, e.place) != holds_entry_.end()) {
-            std::string near = suggestion(e.tag, kTables);
-            if (!near.empty() || std::ranges::find(holds_table_, e.place) == holds_table_.end())
-                diags_.warning(e.place, "unknown element " + tag_text(e.tag) +
-                                            " holds entries, and no loader reads them" + near);
+            const bool misspelt = !nearest_name(e.tag, kTables).empty();
+            if (misspelt || std::ranges::find(holds_table_, e.place) == holds_table_.end())
+                suggest(diags_.warning(Kind::kUnreadSection, e.place,
+                                       "unknown element " + tag_text(e.tag) +
+                                           " holds entries, and no loader reads them"),
+                        Fix::Where::kTagName, e.tag, kTables);
             return;
         }
         if (e.tag.ends_with("-entry") || e.tag.ends_with("-table") || !of_either_map(e.tag)) return;
         if (std::ranges::any_of(stack, [](const Element &s) { return of_either_map(s.tag); })) return;
-        diags_.warning(e.place, tag_text(e.tag) +
+        diags_.warning(Kind::kUnreadSection, e.place, tag_text(e.tag) +
                                     " outside the <daemon-table> and the <require-table> that the "
                                     "library reads is not read");
     }
@@ -104,21 +108,21 @@ void Checker::check_file(const std::string &path) {
 void Checker::report_path(const std::string &path, const std::string &why, Severity severity) {
     switch (severity) {
         case Severity::kNote:
-            diags_.note({path, 0, 0}, why);
+            diags_.note(Kind::kUnreadableFile, {path, 0, 0}, why);
             return;
         case Severity::kWarning:
             ++files_;
-            diags_.warning({path, 0, 0}, why);
+            diags_.warning(Kind::kNotRead, {path, 0, 0}, why);
             return;
         case Severity::kError:
             ++files_;
-            diags_.error({path, 0, 0}, why).damage = Damage::kUnreadable;
+            diags_.error(Kind::kUnreadableFile, {path, 0, 0}, why).damage = Damage::kUnreadable;
             return;
     }
 }
 
 void Checker::report_empty_tree(const std::string &root) {
-    diags_.warning({root, 0, 0},
+    diags_.warning(Kind::kEmptyTree, {root, 0, 0},
                    std::string(kNoDefinitionFile) + ": the library loads empty tables");
 }
 
@@ -127,6 +131,8 @@ const std::vector<DaemonDefinition> &Checker::daemon_definitions() const {
 }
 
 const std::vector<Place> &Checker::insist_places() const { return rules_->daemons().insist_places(); }
+
+std::vector<Named> Checker::permission_names() const { return rules_->permissions().row_names(); }
 
 void Checker::check_text(const std::string &name, std::string_view text) {
     check([&] { return walk_definition_text(name, text, *rules_, diags_); }, name,
@@ -138,25 +144,26 @@ void Checker::check(Walker walk, const std::string &name, off_t size) {
     ++files_;
     size_t first = diags_.list().size();
     if (size > kLargeFile)
-        diags_.warning({name, 0, 0}, "the file is over 1 MiB (" + std::to_string(size) +
-                                         " bytes): every process that loads the tables holds it "
-                                         "in memory while it reads it");
+        diags_.warning(Kind::kLargeFile, {name, 0, 0},
+                       "the file is over 1 MiB (" + std::to_string(size) +
+                           " bytes): every process that loads the tables holds it "
+                           "in memory while it reads it");
     if (std::string_view first = first_file_in_other_case(name); !first.empty())
-        diags_.warning({name, 0, 0}, "not read as " + std::string(first) +
-                                         ": the loaders look for that name as written, and read "
-                                         "this file among the others, in the order the directory "
-                                         "lists them");
+        diags_.warning(Kind::kNotRead, {name, 0, 0},
+                       "not read as " + std::string(first) +
+                           ": the loaders look for that name as written, and read this file "
+                           "among the others, in the order the directory lists them");
     rules_->begin_file();
     WalkResult r = walk();
     if (r.opened && !r.daemons_found && !r.require_found)
-        diags_.warning({name, 0, 0},
+        diags_.warning(Kind::kNoTable, {name, 0, 0},
                        "no <daemon-table> or <require-table>: nothing is read from this file");
     diags_.sort_from(first);
 }
 
 void Checker::report_unreadable(const std::string &path, const std::string &why) {
     ++files_;
-    diags_.error({path, 0, 0}, why);
+    diags_.error(Kind::kUnreadableFile, {path, 0, 0}, why);
 }
 
 }  // namespace dctl

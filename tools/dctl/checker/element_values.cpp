@@ -29,26 +29,28 @@ std::string visibility_word(int32_t value) {
 void warn_of_flag_words(Diagnostics &diags, const Element &e) {
     const std::string sets = ", and the element sets the flag " + e.tag + " all the same";
     if (e.text && !trimmed(*e.text).empty())
-        diags.warning(e.place, tag_text(e.tag) + " with the text " + quoted(trimmed(*e.text)) +
+        diags.warning(Kind::kFlagWords, e.place, tag_text(e.tag) + " with the text " + quoted(trimmed(*e.text)) +
                                    ": the library does not read it" + sets);
     if (e.attrs && !trimmed(*e.attrs).empty())
-        diags.warning(e.place, tag_text(e.tag + " " + trimmed(*e.attrs)) +
+        diags.warning(Kind::kFlagWords, e.place, tag_text(e.tag + " " + trimmed(*e.attrs)) +
                                    ": the library reads no attribute of a flag" + sets);
 }
 
 void report_outside_entries(Diagnostics &diags, const Element &e, bool known, bool holds,
                             std::string_view table, std::string_view entry, std::string_view record,
                             const std::vector<std::string_view> &tags) {
-    if (known)
-        diags.error(e.place, tag_text(e.tag) + " outside every " + tag_text(entry) +
-                                 ": the library reads it into no " + std::string(record) +
-                                 " and drops it");
-    else
-        diags.warning(e.place, "unknown element " + tag_text(e.tag) + " in " + tag_text(table) +
-                                   (holds ? ": the library reads what it holds into the table, as "
-                                            "if it stood there"
-                                          : " is ignored") +
-                                   suggestion(e.tag, tags));
+    if (known) {
+        diags.error(Kind::kOutsideEntry, e.place,
+                    tag_text(e.tag) + " outside every " + tag_text(entry) + ": the library reads it into no " +
+                        std::string(record) + " and drops it");
+        return;
+    }
+    Diagnostic &d = diags.warning(holds ? Kind::kMisreadElement : Kind::kUnknownElement, e.place,
+                                  "unknown element " + tag_text(e.tag) + " in " + tag_text(table) +
+                                      (holds ? ": the library reads what it holds into the table, as "
+                                               "if it stood there"
+                                             : " is ignored"));
+    suggest(d, Fix::Where::kTagName, e.tag, tags);
 }
 
 std::string trimmed(std::string_view s) {
@@ -85,9 +87,12 @@ const std::vector<std::string_view> &file_default_tags() {
     return tags;
 }
 
-std::string suggestion(std::string_view word, const std::vector<std::string_view> &candidates) {
+void suggest(Diagnostic &d, Fix::Where where, std::string_view word,
+             const std::vector<std::string_view> &candidates) {
     std::string near = nearest_name(word, candidates);
-    return near.empty() ? "" : " (did you mean " + quoted(near) + "?)";
+    if (near.empty()) return;
+    d.message += " (did you mean " + quoted(near) + "?)";
+    d.fix = Fix{where, std::string(word), std::move(near)};
 }
 
 }  // namespace dctl

@@ -30,8 +30,8 @@ struct Side {
     Options options;
     std::string root, product;
     int64_t model = 0;
-    std::vector<std::string> damage;  // what the library lost of the side's tree, as list names it
-    std::vector<std::string> logged;  // and what it logged loading it
+    std::vector<DamageLine> damage;  // what the library lost of the side's tree, as list names it
+    std::vector<DamageLine> logged;  // and what it logged loading it
     // "daemon TAG" or "permission NAME": the fields in order, as text.
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> records;
 };
@@ -89,9 +89,14 @@ std::string load_side(const Options &options) {
     put(out, std::to_string(ctx.model));
     put(out, product_name(ctx.model));
     const auto tree = read_tree(ctx);
-    for (const std::vector<std::string> &lines : {tree_damage(ctx, *tree, nullptr), logged_lines(*tree)}) {
+    for (const std::vector<DamageLine> &lines : {tree_damage(ctx, *tree, nullptr), logged_lines(*tree)}) {
         put(out, std::to_string(lines.size()));
-        for (const std::string &line : lines) put(out, line);
+        for (const DamageLine &line : lines) {
+            put(out, line.place.file);
+            put(out, std::to_string(line.place.line));
+            put(out, std::to_string(line.place.column));
+            put(out, line.message);
+        }
     }
     for (int32_t i = 0, n = daemon_control_max(); i < n; ++i) {
         const dct_t *d = daemon_control_find_number(i);
@@ -173,14 +178,19 @@ void load(Side &side) {
     if (!get(in, side.root) || !get(in, model) || !get(in, side.product))
         throw Failure{kExitUsage, "diff: a side sent no tables"};
     side.model = std::stoll(model);
-    for (std::vector<std::string> *lines : {&side.damage, &side.logged}) {
+    for (std::vector<DamageLine> *lines : {&side.damage, &side.logged}) {
         std::string count;
         if (!get(in, count) || count.empty() || count.size() > 6)
             throw Failure{kExitUsage, "diff: a side sent no tables"};
         for (int i = 0, n = std::stoi(count); i < n; ++i) {
-            std::string line;
-            if (!get(in, line)) throw Failure{kExitUsage, "diff: a side sent a damaged record"};
-            lines->push_back(std::move(line));
+            DamageLine d;
+            std::string line, column;
+            if (!get(in, d.place.file) || !get(in, line) || !get(in, column) || !get(in, d.message) ||
+                line.empty() || line.size() > 10 || column.empty() || column.size() > 10)
+                throw Failure{kExitUsage, "diff: a side sent a damaged record"};
+            d.place.line = uint32_t(std::stoul(line));
+            d.place.column = uint32_t(std::stoul(column));
+            lines->push_back(std::move(d));
         }
     }
     while (!in.empty()) {
@@ -241,10 +251,12 @@ int cmd_diff(Context &ctx, Args args, Report &out) {
     load(b);
     // Named after the changes, as list names them; a tree diffed with itself names them once.
     for (const Side *side : {&a, &b}) {
-        for (const std::string &line : side->damage)
-            if (std::ranges::find(ctx.damage, line) == ctx.damage.end()) ctx.damage.push_back(line);
-        for (const std::string &line : side->logged)
-            if (std::ranges::find(ctx.logged, line) == ctx.logged.end()) ctx.logged.push_back(line);
+        for (const auto &[from, to] : {std::pair{&side->damage, &ctx.damage}, {&side->logged, &ctx.logged}})
+            for (const DamageLine &line : *from)
+                if (std::ranges::none_of(*to, [&](const DamageLine &d) {
+                        return d.place == line.place && d.message == line.message;
+                    }))
+                    to->push_back(line);
     }
     number_repeats(a);
     number_repeats(b);

@@ -1,40 +1,21 @@
 #include "tree/definition_tree.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 
 #include "cli/failure.h"
 #include "reader/definition_walk.h"
+#include "tree/read_plan.h"
 
 namespace dctl {
 
 bool is_directory(const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// What keeps the loaders from reading a path that their walk hands them.
-std::string unreadable_because(const std::string &path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
-        return std::string("cannot read: ") + std::strerror(errno) +
-               "; the library reads nothing of it";
-    if (S_ISDIR(st.st_mode)) return "a directory, not a file: the library reads nothing of it";
-    if (S_ISFIFO(st.st_mode))
-        return "a fifo, not a file: the library reads what a writer sends it, nothing when there "
-               "is none; check reads files only";
-    if (!S_ISREG(st.st_mode)) return "not a regular file: check reads files only";
-    if (access(path.c_str(), R_OK) != 0)
-        return std::string("cannot read: ") + std::strerror(errno) +
-               "; the library reads nothing of it";
-    return {};
 }
 
 std::string path_key(const std::string &path) {
@@ -48,72 +29,88 @@ std::string path_key(const std::string &path) {
 
 namespace {
 
-// Why the loaders pass over a file of a definition directory that their walk left out.
-std::string passed_over_because(std::string_view name) {
-    if (name == "base.dml" || name == "fixed.dml")
-        return "not read: a " + std::string(name) + " earlier in the list wins";
-    if (name.starts_with('.')) return "not read: names that start with \".\" are passed over";
-    return "not read: only names ending in \".dml\" are read";
+// What a name passed over costs the tree, in check's words; empty for a name
+// that no load was meant to read (left out by the hook).
+std::string problem_of(const PassedName &p) {
+    switch (p.reason) {
+        case PassReason::kUnreadable:
+            return "cannot read: " + p.detail + "; the library reads nothing of it";
+        case PassReason::kFailsLoad:
+            return "cannot read: " + p.detail + "; the load of the tables fails on it";
+        case PassReason::kNotRegular:
+            if (p.detail == "a directory")
+                return "a directory, not a file: the library reads nothing of it";
+            if (p.detail == "a dangling link")
+                return "names no file (a dangling link): the library skips it";
+            return "not a regular file (" + p.detail + "): the library skips it";
+        default:
+            return {};
+    }
 }
 
-// The loaders' own walk, so the paths come in the order they read them.
-struct Collect final : vorex::reader::DefinitionFiles {
-    std::vector<TreePath> paths;
-    std::vector<std::string> opened;  // the directories listed
-    void file(const char *path) override { paths.push_back({path, unreadable_because(path)}); }
-    void missing(const char *path) override {
-        paths.push_back({path, "names no file (a dangling link): the library skips it"});
+// A file that the loaders pass over by its name, in check's words: empty for a
+// hidden name that is no definition's (an editor's or a tool's file).
+std::string not_read_because(const PassedName &p) {
+    const std::string_view name = std::string_view(p.path).substr(p.path.rfind('/') + 1);
+    switch (p.reason) {
+        case PassReason::kShadowed:
+            return "not read: a " + std::string(name) + " earlier in the list wins";
+        case PassReason::kNotDml:
+            return "not read: only names ending in \".dml\" are read";
+        case PassReason::kHidden:
+            return name.ends_with(".dml") ? "not read: names that start with \".\" are passed over" : "";
+        default:
+            return {};
     }
-    void directory(const char *path, int error) override {
-        if (error == 0)
-            opened.emplace_back(path);
-        else if (error == ENOENT || error == ENOTDIR)
-            paths.push_back(
-                {path, "no definition directory here: the library finds nothing to read in it",
-                 Severity::kNote});
-        else
-            paths.push_back(
-                {path, std::string("cannot read the definition directory: ") +
-                           std::strerror(error) +
-                           "; the library reads none of its files but base.dml and fixed.dml"});
-    }
+}
 
-    // The files of the listed directories that the walk did not hand out, by
-    // name in each. A name with a leading "." is named only when it ends in
-    // ".dml": the others are an editor's or a tool's, not definitions.
-    void add_passed_over() {
-        std::vector<std::string> walked;
-        for (const TreePath &p : paths) walked.push_back(path_key(p.path));
-        for (const std::string &dir : opened) {
-            std::vector<std::string> names;
-            struct DirCloser {
-                void operator()(DIR *d) const { closedir(d); }
-            };
-            std::unique_ptr<DIR, DirCloser> d(opendir(dir.c_str()));
-            if (!d) continue;
-            while (const dirent *e = readdir(d.get())) names.emplace_back(e->d_name);
-            std::sort(names.begin(), names.end());
-            for (const std::string &name : names) {
-                if (name == "." || name == ".." || (name.starts_with('.') && !name.ends_with(".dml")))
-                    continue;
-                std::string path = dir + (dir.ends_with('/') ? "" : "/") + name;
-                struct stat st;
-                if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
-                if (std::ranges::find(walked, path_key(path)) != walked.end()) continue;
-                paths.push_back({path, passed_over_because(name), Severity::kWarning});
-            }
-        }
+// The plan's directories, files and costly names, as the walk met them; then
+// the files it passes over by name.
+std::vector<TreePath> tree_paths(const ReadPlan &plan) {
+    std::vector<std::pair<size_t, TreePath>> steps;
+    for (const PlanDirectory &d : plan.directories) {
+        if (d.error == ENOENT || d.error == ENOTDIR)
+            steps.push_back(
+                {d.order,
+                 {d.path, "no definition directory here: the library finds nothing to read in it",
+                  Severity::kNote}});
+        else if (d.error != 0)
+            steps.push_back(
+                {d.order,
+                 {d.path, std::string("cannot read the definition directory: ") +
+                              std::strerror(d.error) +
+                              (vorex::reader::error_skips_file(d.error)
+                                   ? "; the library reads none of its files but base.dml and "
+                                     "fixed.dml"
+                                   : "; the load of the tables fails on it")}});
     }
-};
+    for (const PlanFile &f : plan.files) steps.push_back({f.order, {f.path, ""}});
+    for (const PassedName &p : plan.passed_over)
+        if (std::string problem = problem_of(p); !problem.empty())
+            steps.push_back({p.order, {p.path, std::move(problem)}});
+    std::ranges::sort(steps, {}, &std::pair<size_t, TreePath>::first);
+    std::vector<TreePath> paths;
+    for (auto &step : steps) paths.push_back(std::move(step.second));
+    for (const PassedName &p : plan.passed_over)
+        if (std::string why = not_read_because(p); !why.empty())
+            paths.push_back({p.path, std::move(why), Severity::kWarning});
+    return paths;
+}
+
 
 }  // namespace
 
+std::string unreadable_because(const std::string &path) {
+    PassReason reason;
+    std::string detail;
+    return readable_definition(path, reason, detail) ? "" : problem_of({path, reason, detail});
+}
+
+// The checker reads every file for both tables: the permission table's plan,
+// which no hook shortens.
 std::vector<TreePath> definition_tree(const Context &ctx) {
     if (!is_directory(ctx.root)) usage_error("install prefix " + ctx.root + ": no such directory");
-    Collect walk;
-    vorex::reader::walk_definition_files(walk);
-    walk.add_passed_over();
-    return walk.paths;
+    return tree_paths(read_plan(PlanTable::kPermissions));
 }
 
 bool finds_no_file(const std::vector<TreePath> &paths) {
@@ -121,10 +118,7 @@ bool finds_no_file(const std::vector<TreePath> &paths) {
 }
 
 std::vector<TreePath> directory_tree(const std::string &dir) {
-    Collect walk;
-    vorex::reader::walk_definition_directory(dir.c_str(), walk);
-    walk.add_passed_over();
-    return walk.paths;
+    return tree_paths(directory_plan(dir));
 }
 
 }  // namespace dctl

@@ -4,18 +4,18 @@
 
 namespace dctl {
 
-std::vector<std::string> tree_damage(const Context &ctx, const dct_t *shown) {
+std::vector<DamageLine> tree_damage(const Context &ctx, const dct_t *shown) {
     return tree_damage(ctx, *read_tree(ctx), shown);
 }
 
-std::vector<std::string> tree_damage(const Context &ctx, const TreeReading &tree,
-                                     const dct_t *shown) {
+std::vector<DamageLine> tree_damage(const Context &ctx, const TreeReading &tree,
+                                    const dct_t *shown) {
     const Checker &checker = tree.checker;
     const std::vector<TreePath> &paths = tree.paths;
-    std::vector<std::string> lines;
+    std::vector<DamageLine> lines;
     if (finds_no_file(paths))
-        lines.push_back(display_path(ctx.root) + ": " + std::string(kNoDefinitionFile) +
-                        ": the tables are empty");
+        lines.push_back(
+            {{ctx.root, 0, 0}, std::string(kNoDefinitionFile) + ": the tables are empty"});
     std::vector<std::string> named;  // files with a line already
     for (const Diagnostic &d : checker.diagnostics().list()) {
         if (d.damage == Damage::kNone) continue;
@@ -23,19 +23,20 @@ std::vector<std::string> tree_damage(const Context &ctx, const TreeReading &tree
         named.push_back(d.place.file);
         switch (d.damage) {
             case Damage::kCut:
-                lines.push_back(place_text(d.place) + ": the library stops reading this file here");
+                lines.push_back({d.place, "the library stops reading this file here"});
                 break;
             case Damage::kUnreadable:
-                lines.push_back(place_text(d.place) + ": " + d.message);
+                lines.push_back({d.place, d.message});
                 break;
             case Damage::kClash:
-                lines.push_back(place_text(d.place) + ": daemon tag " + quoted(d.subject) +
-                                " is defined again here, after " + place_text(d.related));
+                lines.push_back({d.place, "daemon tag " + quoted(d.subject) +
+                                              " is defined again here, after " +
+                                              place_text(d.related)});
                 break;
             case Damage::kNone:
                 break;
         }
-        lines.back() += "; run dctl check";
+        lines.back().message += "; run dctl check";
     }
     if (shown && shown->dc_tag) {
         std::vector<DaemonDefinition> defs;
@@ -55,20 +56,21 @@ std::vector<std::string> tree_damage(const Context &ctx, const TreeReading &tree
                                      std::to_string(shown->dc_index) + " is the one at " +
                                      place_text(*kept)
                               : "the library keeps the one at " + place_text(*kept);
-            lines.push_back("daemon tag " + quoted(shown->dc_tag) + " is defined " +
-                            std::to_string(defs.size()) + " times (" + all + "); " + which);
+            lines.push_back({{},
+                             "daemon tag " + quoted(shown->dc_tag) + " is defined " +
+                                 std::to_string(defs.size()) + " times (" + all + "); " + which});
         }
     }
     return lines;
 }
 
-std::vector<std::string> logged_lines(const TreeReading &tree) {
+std::vector<DamageLine> logged_lines(const TreeReading &tree) {
     const std::vector<std::string> &log = library_log();
     const std::vector<Place> &at = tree.checker.insist_places();
-    std::vector<std::string> lines;
+    std::vector<DamageLine> lines;
     for (size_t i = 0; i < log.size(); ++i)
-        lines.push_back((log.size() == at.size() ? place_text(at[i]) + ": " : std::string()) +
-                        "the library logs " + quoted(log[i]) + "; run dctl check");
+        lines.push_back({log.size() == at.size() ? at[i] : Place{},
+                         "the library logs " + quoted(log[i]) + "; run dctl check"});
     return lines;
 }
 

@@ -14,13 +14,13 @@ namespace dctl {
 // One line per file that the library cuts, cannot read or whose daemon tag
 // clashes; for a shown daemon defined more than once, the definition the
 // library keeps. Empty for a sound tree.
-std::vector<std::string> tree_damage(const Context &ctx, const TreeReading &tree,
-                                     const dct_t *shown);
-std::vector<std::string> tree_damage(const Context &ctx, const dct_t *shown);
+std::vector<DamageLine> tree_damage(const Context &ctx, const TreeReading &tree,
+                                    const dct_t *shown);
+std::vector<DamageLine> tree_damage(const Context &ctx, const dct_t *shown);
 
 // The library's log lines since dctl started (library_log), each at the
 // element of the tree that made the library log it, when the checker expects
 // as many as there are.
-std::vector<std::string> logged_lines(const TreeReading &tree);
+std::vector<DamageLine> logged_lines(const TreeReading &tree);
 
 }  // namespace dctl

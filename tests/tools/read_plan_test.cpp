@@ -114,3 +114,31 @@ TEST(ReadPlan, AnUnreadableFileIsPassedOver) {
     EXPECT_FALSE(dctl::readable_definition(tree.root() + "/usr/lib/dd/locked.dml", reason, detail));
     EXPECT_EQ(reason, dctl::PassReason::kUnreadable);
 }
+
+// check's "not read" warning for each name a load passes over: a file meant as
+// a definition is named, a directory or an editor's hidden file is not, and the
+// unreadable have errors of their own.
+TEST(ReadPlan, CheckNamesTheFilesPassedOverThatLookMeantToBeRead) {
+    TempTree tree;
+    for (const char *f : {"opt/lib/dd/base.dml", "opt/lib/dd/a.DML", "opt/lib/dd/.x.dml",
+                          "opt/lib/dd/.swap", "opt/lib/dd/gone.dml"})
+        tree.write(f, kBody);
+    ASSERT_EQ(mkdir((tree.root() + "/opt/lib/dd/old").c_str(), 0755), 0);
+    auto at = [&](const char *rel) { return tree.root() + "/" + rel; };
+    // clang-format off
+    struct Case { const char *path; dctl::PassReason reason; std::string says; };
+    const Case kCases[] = {
+        {"opt/lib/dd/base.dml", dctl::PassReason::kShadowed,   "not read: a base.dml earlier in the list wins"},
+        {"opt/lib/dd/a.DML",    dctl::PassReason::kNotDml,     "not read: only names ending in \".dml\" are read"},
+        {"opt/lib/dd/.x.dml",   dctl::PassReason::kHidden,     "not read: names that start with \".\" are passed over"},
+        {"opt/lib/dd/.swap",    dctl::PassReason::kHidden,     ""},
+        {"opt/lib/dd/old",      dctl::PassReason::kNotDml,     ""},
+        {"opt/lib/dd/gone.dml", dctl::PassReason::kUnreadable, ""},
+        {"opt/lib/dd/gone.dml", dctl::PassReason::kNotRegular, ""},
+    };
+    // clang-format on
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(dctl::not_read_because({at(c.path), c.reason, {}, 0}), c.says);
+    }
+}

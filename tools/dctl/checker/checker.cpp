@@ -105,18 +105,19 @@ void Checker::check_file(const std::string &path) {
     check([&] { return walk_definition_file(path, *rules_, diags_); }, path, size);
 }
 
-void Checker::report_path(const std::string &path, const std::string &why, Severity severity) {
+void Checker::report_path(const std::string &path, const std::string &why, Severity severity,
+                          Kind kind) {
     switch (severity) {
         case Severity::kNote:
-            diags_.note(Kind::kUnreadableFile, {path, 0, 0}, why);
+            diags_.note(kind, {path, 0, 0}, why);
             return;
         case Severity::kWarning:
             ++files_;
-            diags_.warning(Kind::kNotRead, {path, 0, 0}, why);
+            diags_.warning(kind, {path, 0, 0}, why);
             return;
         case Severity::kError:
             ++files_;
-            diags_.error(Kind::kUnreadableFile, {path, 0, 0}, why).damage = Damage::kUnreadable;
+            diags_.error(kind, {path, 0, 0}, why).damage = Damage::kUnreadable;
             return;
     }
 }

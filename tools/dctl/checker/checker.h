@@ -41,7 +41,7 @@ class Checker {
     void report_unreadable(const std::string &path, const std::string &why);
     // A path of the tree that the library does not read as a file: an error when it
     // cannot, a warning for a file it passes over, a note when nothing is lost.
-    void report_path(const std::string &path, const std::string &why, Severity severity);
+    void report_path(const std::string &path, const std::string &why, Severity severity, Kind kind);
     void report_empty_tree(const std::string &root);
     // The binaries and config paths of the loaded daemons, below root; call
     // after the tree is checked and the library's table is loaded for model.

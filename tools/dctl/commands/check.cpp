@@ -114,7 +114,7 @@ int cmd_check(Context &ctx, Args args, Report &out) {
                 checker.report_unreadable(path, "no definition file (*.dml) in the directory");
             check_tree(checker, paths);
         } else if (std::string why = unreadable_because(path); !why.empty()) {
-            checker.report_path(path, why, Severity::kError);
+            checker.report_path(path, why, Severity::kError, Kind::kUnreadableFile);
         } else {
             checker.check_file(path);
         }

@@ -48,24 +48,7 @@ std::string problem_of(const PassedName &p) {
     }
 }
 
-// A file that the loaders pass over by its name, in check's words: empty for a
-// hidden name that is no definition's (an editor's or a tool's file).
-std::string not_read_because(const PassedName &p) {
-    const std::string_view name = std::string_view(p.path).substr(p.path.rfind('/') + 1);
-    switch (p.reason) {
-        case PassReason::kShadowed:
-            return "not read: a " + std::string(name) + " earlier in the list wins";
-        case PassReason::kNotDml:
-            return "not read: only names ending in \".dml\" are read";
-        case PassReason::kHidden:
-            return name.ends_with(".dml") ? "not read: names that start with \".\" are passed over" : "";
-        default:
-            return {};
-    }
-}
-
-// The plan's directories, files and costly names, as the walk met them; then
-// the files it passes over by name.
+// The plan's directories, files and costly names, as the walk met them.
 std::vector<TreePath> tree_paths(const ReadPlan &plan) {
     std::vector<std::pair<size_t, TreePath>> steps;
     for (const PlanDirectory &d : plan.directories) {
@@ -73,7 +56,7 @@ std::vector<TreePath> tree_paths(const ReadPlan &plan) {
             steps.push_back(
                 {d.order,
                  {d.path, "no definition directory here: the library finds nothing to read in it",
-                  Severity::kNote}});
+                  Severity::kNote, Kind::kMissingDirectory}});
         else if (d.error != 0)
             steps.push_back(
                 {d.order,
@@ -88,15 +71,14 @@ std::vector<TreePath> tree_paths(const ReadPlan &plan) {
     for (const PassedName &p : plan.passed_over)
         if (std::string problem = problem_of(p); !problem.empty())
             steps.push_back({p.order, {p.path, std::move(problem)}});
+        else if (std::string why = not_read_because(p); !why.empty())
+            steps.push_back(
+                {p.order, {p.path, std::move(why), Severity::kWarning, Kind::kNotRead}});
     std::ranges::sort(steps, {}, &std::pair<size_t, TreePath>::first);
     std::vector<TreePath> paths;
     for (auto &step : steps) paths.push_back(std::move(step.second));
-    for (const PassedName &p : plan.passed_over)
-        if (std::string why = not_read_because(p); !why.empty())
-            paths.push_back({p.path, std::move(why), Severity::kWarning});
     return paths;
 }
-
 
 }  // namespace
 

@@ -18,6 +18,7 @@ struct TreePath {
     // kError: the library cannot read it as a file; kWarning: a file of a definition
     // directory that the loaders pass over; kNote: a directory that is not there.
     Severity severity = Severity::kError;
+    Kind kind = Kind::kUnreadableFile;
 };
 
 // The tree in the order the loaders read it (the other files of each directory

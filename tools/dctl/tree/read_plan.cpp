@@ -137,30 +137,47 @@ ReadPlan directory_plan(const std::string &dir) {
     return plan;
 }
 
+namespace {
+
+// not_read: check's words after "not read: " for a file passed over, where
+// check warns of one (the unreadable are errors of their own).
 // clang-format off
-struct ReasonRow { PassReason reason; std::string_view word, text; };
+struct ReasonRow { PassReason reason; std::string_view word, text, not_read; };
 constexpr ReasonRow kReasons[] = {
-    /* reason                   word            text */
-    {PassReason::kShadowed,    "shadowed",     "shadowed by the one of an earlier directory"},
-    {PassReason::kNotDml,      "not-dml",      "the name does not end in \".dml\""},
-    {PassReason::kHidden,      "hidden",       "the name begins with \".\""},
-    {PassReason::kNotRegular,  "not-regular",  "not a regular file"},
-    {PassReason::kUnreadable,  "unreadable",   "cannot be read"},
-    {PassReason::kHookSkipped, "hook-skipped", "skipped by the platform hook ui_hook_skip_daemon_table"},
-    {PassReason::kFailsLoad,   "fails-load",   "an I/O error: the load of the table fails whole"},
+    /* reason                   word            text                                                       not_read */
+    {PassReason::kShadowed,    "shadowed",     "shadowed by the one of an earlier directory",             "earlier in the list wins"},
+    {PassReason::kNotDml,      "not-dml",      "the name does not end in \".dml\"",                        "only names ending in \".dml\" are read"},
+    {PassReason::kHidden,      "hidden",       "the name begins with \".\"",                               "names that start with \".\" are passed over"},
+    {PassReason::kNotRegular,  "not-regular",  "not a regular file",                                      ""},
+    {PassReason::kUnreadable,  "unreadable",   "cannot be read",                                          ""},
+    {PassReason::kHookSkipped, "hook-skipped", "skipped by the platform hook ui_hook_skip_daemon_table",  ""},
+    {PassReason::kFailsLoad,   "fails-load",   "an I/O error: the load of the table fails whole",         ""},
 };
 // clang-format on
 
-std::string_view pass_reason_text(PassReason r) {
+const ReasonRow &reason_row(PassReason r) {
     for (const ReasonRow &row : kReasons)
-        if (row.reason == r) return row.text;
-    return {};
+        if (row.reason == r) return row;
+    return kReasons[0];
 }
 
-std::string_view pass_reason_word(PassReason r) {
-    for (const ReasonRow &row : kReasons)
-        if (row.reason == r) return row.word;
-    return {};
+}  // namespace
+
+std::string not_read_because(const PassedName &p) {
+    const std::string_view why = reason_row(p.reason).not_read;
+    if (why.empty()) return {};
+    const std::string_view name = std::string_view(p.path).substr(p.path.rfind('/') + 1);
+    // A hidden name is an editor's or a tool's unless it ends as a definition does.
+    if (p.reason == PassReason::kHidden && !name.ends_with(".dml")) return {};
+    struct stat st;
+    if (stat(p.path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return {};
+    if (p.reason == PassReason::kShadowed)
+        return "not read: a " + std::string(name) + " " + std::string(why);
+    return "not read: " + std::string(why);
 }
+
+std::string_view pass_reason_text(PassReason r) { return reason_row(r).text; }
+
+std::string_view pass_reason_word(PassReason r) { return reason_row(r).word; }
 
 }  // namespace dctl

@@ -62,6 +62,12 @@ ReadPlan directory_plan(const std::string &dir);
 // file once links are followed. When not, reason and detail say why.
 bool readable_definition(const std::string &path, PassReason &reason, std::string &detail);
 
+// check's warning for a file that the loaders pass over though it looks meant
+// as a definition ("not read: only names ending in \".dml\" are read"); empty
+// for a name that is no such file (a hidden name not ending in ".dml", a
+// directory) and for one that check names as unreadable.
+std::string not_read_because(const PassedName &p);
+
 // "shadowed by an earlier base.dml", ...: the reason in the words of the plan.
 std::string_view pass_reason_text(PassReason r);
 // "shadowed", "not-dml", ...: the reason as a JSON value.

@@ -9,7 +9,7 @@ void check_tree(Checker &checker, const std::vector<TreePath> &paths,
     for (size_t i = 0; i < paths.size(); ++i) {
         const TreePath &p = paths[i];
         if (!p.problem.empty())
-            checker.report_path(p.path, p.problem, p.severity);
+            checker.report_path(p.path, p.problem, p.severity, p.kind);
         else if (i < texts.size() && texts[i])
             checker.check_text(p.path, *texts[i]);
         else

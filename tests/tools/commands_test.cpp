@@ -96,10 +96,12 @@ TEST(DctlCheck, AFileOfTheTreeIsCheckedInItsTree) {
         {"usr/lib/dd/base.dml",  0, {}},
     };
     // clang-format on
-    DctlRun whole = run_dctl({"--root", tree.root(), "check"});
+    // The tree has no binaries: the path checks are the last case's.
+    DctlRun whole = run_dctl({"--root", tree.root(), "check", "--no-path-checks"});
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.file);
-        DctlRun alone = run_dctl({"--root", tree.root(), "check", tree.path(c.file)});
+        DctlRun alone =
+            run_dctl({"--root", tree.root(), "check", "--no-path-checks", tree.path(c.file)});
         EXPECT_EQ(alone.status, c.status) << alone.out;
         EXPECT_NE(alone.out.find("1 file checked"), std::string::npos) << alone.out;
         for (const std::string &s : c.says) {
@@ -111,6 +113,18 @@ TEST(DctlCheck, AFileOfTheTreeIsCheckedInItsTree) {
             EXPECT_NE(alone.out.find("0 errors, 0 warnings"), std::string::npos) << alone.out;
         }
     }
+    // A file of the tree has its daemons' paths checked as the tree check does.
+    const std::string missing =
+        "warning: the binary \"/opt/sbin/tstd\" of daemon \"tstd\" is not there";
+    DctlRun paths_whole = run_dctl({"--root", tree.root(), "check"});
+    DctlRun paths_alone =
+        run_dctl({"--root", tree.root(), "check", tree.path("usr/lib/dd/base.dml")});
+    EXPECT_NE(paths_whole.out.find(tree.path("usr/lib/dd/base.dml") + ":1:15: " + missing),
+              std::string::npos)
+        << paths_whole.out;
+    EXPECT_NE(paths_alone.out.find(tree.path("usr/lib/dd/base.dml") + ":1:15: " + missing),
+              std::string::npos)
+        << paths_alone.out;
 }
 
 // The definitions of a tag defined twice, each record its own.

@@ -66,12 +66,13 @@ int cmd_check(Context &ctx, Args args, Report &out) {
     Checker checker;
     std::vector<Diagnostic> found;
     size_t files = 0;
+    // Below a root given, the paths the daemons name are those of that system.
+    const bool paths_too = !ctx.options.root.empty() && !ctx.options.no_path_checks;
     if (args.empty()) {
         std::vector<TreePath> paths = definition_tree(ctx);
         check_tree(checker, paths);
         if (finds_no_file(paths)) checker.report_empty_tree(ctx.root);
-        // Below a root given, the paths the daemons name are those of that system.
-        if (!ctx.options.root.empty() && !ctx.options.no_path_checks) {
+        if (paths_too) {
             daemon_control_init();
             checker.check_paths(ctx.root, ctx.model);
         }
@@ -95,6 +96,10 @@ int cmd_check(Context &ctx, Args args, Report &out) {
     if (!in_tree.empty()) {
         Checker whole;
         check_tree(whole, tree);
+        if (paths_too) {
+            daemon_control_init();
+            whole.check_paths(ctx.root, ctx.model);
+        }
         for (size_t i = 0; i < tree.size(); ++i)
             if (tree[i].severity != Severity::kNote && in_tree.holds(keys[i], tree[i].path)) ++files;
         for (Diagnostic d : whole.diagnostics().list()) {

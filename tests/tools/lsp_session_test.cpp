@@ -193,6 +193,11 @@ TEST_F(LspSession, ScriptedSession) {
 
 TEST_F(LspSession, HostileFramingAndEnd) {
     const std::string init = framed(request(1, "initialize", json::object()));
+    // A body that would be answered if it were taken for a message.
+    const std::string body = request(9, "no/such", nullptr).dump();
+    const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    std::string many_lines;
+    for (int i = 0; i < 65; ++i) many_lines += "X-Line: " + std::to_string(i) + "\r\n";
     struct Case {
         const char *what;
         std::string input;
@@ -209,6 +214,13 @@ TEST_F(LspSession, HostileFramingAndEnd) {
          {-32600}},
         {"before initialize", framed(request(7, "textDocument/hover", at(0, 0))) + init, {-32002}},
         {"unknown method", init + framed(request(2, "no/such", nullptr)), {-32601}},
+        // A refused header's body is passed over, however it was refused.
+        {"header line over 4096 bytes", length + "X-Long: " + std::string(5000, 'x') + "\r\n\r\n" + body + init,
+         {-32700}},
+        {"more than 64 header lines", length + many_lines + "\r\n" + body + init, {-32700}},
+        {"two lengths", length + "Content-Length: 3\r\n\r\n" + body + init, {-32700}},
+        {"length of 2^64", "Content-Length: 18446744073709551616\r\n\r\n" + body + init, {-32700}},
+        {"length of 10^12", "Content-Length: 1000000000000\r\n\r\n" + body + init, {-32600}},
         {"truncated header", init + "Content-Len", {}},
         {"truncated body", init + "Content-Length: 100\r\n\r\n{", {}},
     };

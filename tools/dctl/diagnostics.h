@@ -54,6 +54,8 @@ class Diagnostics {
     void cut(const Place &p, std::string message) {
         error(p, std::move(message)).damage = Damage::kCut;
     }
+    // One reported elsewhere, as it stands.
+    void keep(Diagnostic d) { list_.push_back(std::move(d)); }
     const std::vector<Diagnostic> &list() const { return list_; }
     size_t errors() const { return count(Severity::kError); }
     size_t warnings() const { return count(Severity::kWarning); }

@@ -7,7 +7,7 @@ packages=(cmake ninja-build g++ make nlohmann-json3-dev)
 if [ "${1:-}" = test ]; then
     packages+=(libtsan2 clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev libxml2-dev
         pkgconf valgrind git dpkg-dev file scdoc mandoc groff-base lintian
-        python3-jsonschema neovim)
+        python3-jsonschema neovim emacs-nox elpa-eglot)
 fi
 missing=()
 for p in "${packages[@]}"; do

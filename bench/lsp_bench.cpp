@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "corpus.h"
-#include "lsp_framing.h"
-#include "lsp_server.h"
+#include "lsp/framing.h"
+#include "lsp/server.h"
 
 namespace {
 

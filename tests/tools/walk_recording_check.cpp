@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "check_reader.h"
-#include "check_rules.h"
-#include "daemon_rules.h"
+#include "checker/element_walk.h"
+#include "checker/checker.h"
+#include "checker/daemon_rules.h"
 
 namespace {
 

@@ -125,7 +125,7 @@ TEST_F(LspSession, ScriptedSession) {
 
     const json &init = s.out[0];
     EXPECT_EQ(init["id"], 1);
-    EXPECT_EQ(init["result"]["capabilities"]["textDocumentSync"]["change"], 1);
+    EXPECT_EQ(init["result"]["capabilities"]["textDocumentSync"]["change"], 2);
     EXPECT_EQ(init["result"]["capabilities"]["hoverProvider"], true);
     EXPECT_EQ(init["result"]["capabilities"]["definitionProvider"], true);
 

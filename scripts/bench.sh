@@ -85,11 +85,24 @@ END {
     if (missing != "") { print "benchmark output lacks:" missing > "/dev/stderr"; exit 1 }
 }'
 
-# dctl lsp: from a change of a 100 KB file to its diagnostics (target 20 ms).
+# dctl lsp: diagnostics after a change of a 100 KB file; on a generated 1 MB
+# tree, diagnostics after a keystroke, permission completion, definition, and
+# a completion after 5 s of changes 20 ms apart (its own run: one iteration).
 lsp=$build/bench/bench_dctl_lsp
 if [ -x "$lsp" ]; then
-  ms=$("$lsp" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null |
-       awk '/"name": "lsp\/diagnostics_100KB_median"/ { m = 1 } m && /"real_time"/ { gsub(/[ ,]/, ""); split($0, v, ":"); print v[2]; exit }')
-  [ -n "$ms" ] || { echo "benchmark output lacks: lsp/diagnostics_100KB_median" >&2; exit 1; }
-  printf "%-44s %12.2f %-5s %-22s %s\n" "dctl lsp diagnostics after a change, 100 KB" "$ms" "ms" "target 20" "-"
+  json=$("$lsp" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null)
+  median() {
+    printf '%s\n' "$json" | awk -v name="\"name\": \"$1_median\"" 'index($0, name) { m = 1 } m && /"real_time"/ { gsub(/[ ,]/, ""); split($0, v, ":"); print v[2]; exit }'
+  }
+  while IFS='|' read -r name what target; do
+    ms=$(median "$name")
+    [ -n "$ms" ] || { echo "benchmark output lacks: ${name}_median" >&2; exit 1; }
+    printf "%-44s %12.2f %-5s %-22s %s\n" "$what" "$ms" "ms" "target $target" "-"
+  done <<'ROWS'
+lsp/diagnostics_100KB|dctl lsp diagnostics after a change, 100 KB|20
+lsp/tree_1MB/diagnostics_after_a_keystroke|dctl lsp diagnostics after a keystroke, 1 MB tree|30
+lsp/tree_1MB/permission_completion|dctl lsp permission completion, 1 MB tree|5
+lsp/tree_1MB/definition|dctl lsp definition, 1 MB tree|5
+lsp/tree_1MB/completion_after_5s_of_keystrokes/iterations:1/manual_time|dctl lsp completion after 5 s of keystrokes|50
+ROWS
 fi

@@ -133,7 +133,8 @@ std::shared_ptr<const TreeAnalysis::FileWalk> TreeAnalysis::walk_of(const std::s
 }
 
 std::shared_ptr<const Analysis> TreeAnalysis::check(const std::string &key, const std::string &root,
-                                                    const std::vector<TreePath> &paths) {
+                                                    const std::vector<TreePath> &paths,
+                                                    const std::function<bool()> &stop) {
     std::vector<const Document *> open;
     std::vector<Stamp> stamps;
     std::vector<std::string> names;
@@ -148,6 +149,7 @@ std::shared_ptr<const Analysis> TreeAnalysis::check(const std::string &key, cons
     a->root = root;
     a->checker = std::make_unique<Checker>();
     for (size_t i = 0; i < paths.size(); ++i) {
+        if (stop && stop()) return nullptr;
         const TreePath &p = paths[i];
         a->files.push_back(p.path);
         a->canonicals.push_back(canonical(p.path));
@@ -190,18 +192,18 @@ std::vector<TreePath> TreeAnalysis::tree_paths(const std::string &root, const st
     return paths;
 }
 
-std::shared_ptr<const Analysis> TreeAnalysis::analyse(const Document &doc) {
+std::shared_ptr<const Analysis> TreeAnalysis::analyse(const Document &doc, const std::function<bool()> &stop) {
     std::string root = tree_root(doc.canonical);
     if (!root.empty()) {
         try {
             std::shared_ptr<const Analysis> a =
-                check(root, root, tree_paths(root, override_dir(root, doc.canonical)));
-            if (std::ranges::find(a->covered, doc.uri) != a->covered.end()) return a;
+                check(root, root, tree_paths(root, override_dir(root, doc.canonical)), stop);
+            if (!a || std::ranges::find(a->covered, doc.uri) != a->covered.end()) return a;
         } catch (const Failure &) {
         }
     }
     // The document alone.
-    return check("\n" + doc.uri, "", {{doc.path, "", false}});
+    return check("\n" + doc.uri, "", {{doc.path, "", false}}, stop);
 }
 
 std::vector<std::shared_ptr<const Analysis>> TreeAnalysis::workspace_trees() {

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,7 +53,8 @@ class TreeAnalysis {
 
     // The document's tree, or the document alone when it belongs to none
     // (or its tree cannot be read); the same object while nothing changed.
-    std::shared_ptr<const Analysis> analyse(const Document &doc);
+    // Null when stop, asked between files, says that the work is of no use now.
+    std::shared_ptr<const Analysis> analyse(const Document &doc, const std::function<bool()> &stop = {});
 
     // The trees of the workspace and of every open document, once each.
     std::vector<std::shared_ptr<const Analysis>> workspace_trees();
@@ -90,7 +92,8 @@ class TreeAnalysis {
                                             const Stamp &stamp);
     // The kept analysis under key while its paths and their stamps stay, else a new one.
     std::shared_ptr<const Analysis> check(const std::string &key, const std::string &root,
-                                          const std::vector<TreePath> &paths);
+                                          const std::vector<TreePath> &paths,
+                                          const std::function<bool()> &stop = {});
 
     const Documents &documents_;
     std::string workspace_;

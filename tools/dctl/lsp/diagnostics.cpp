@@ -44,8 +44,9 @@ json lsp_diagnostic(const Documents &documents, const Diagnostic &d, std::string
     return o;
 }
 
-void publish_diagnostics(Session &session, const Document &doc) {
-    std::shared_ptr<const Analysis> a = session.analysis.analyse(doc);
+bool publish_diagnostics(Session &session, const Document &doc) {
+    std::shared_ptr<const Analysis> a = session.analysis.analyse(doc, session.more_waiting);
+    if (!a) return false;
     // The problems of unfinished tags among the others, in the order of their places.
     std::vector<const Diagnostic *> all;
     for (const Diagnostic &d : a->checker->diagnostics().list()) all.push_back(&d);
@@ -70,13 +71,15 @@ void publish_diagnostics(Session &session, const Document &doc) {
         send_diagnostics(session, open->uri, std::move(list));
         session.stale.erase(uri);
     }
+    return true;
 }
 
 void publish_stale(Session &session) {
     while (!session.stale.empty()) {
         std::string uri = *session.stale.begin();
-        session.stale.erase(session.stale.begin());
-        if (const Document *d = session.documents.at(uri)) publish_diagnostics(session, *d);
+        const Document *d = session.documents.at(uri);
+        if (d && !publish_diagnostics(session, *d)) return;  // still stale
+        session.stale.erase(uri);
     }
 }
 

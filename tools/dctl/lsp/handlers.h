@@ -32,7 +32,8 @@ void did_change_watched_files(Session &session, const json &params);
 
 // diagnostics.cpp: the problems of the document's tree, to every open document
 // of it; those of the stale documents; one problem as the editor takes it.
-void publish_diagnostics(Session &session, const Document &doc);
+// false when it gave way to messages waiting (the documents stay stale).
+bool publish_diagnostics(Session &session, const Document &doc);
 void publish_stale(Session &session);
 void clear_diagnostics(Session &session, const std::string &uri);
 json lsp_diagnostic(const Documents &documents, const Diagnostic &d, std::string_view text);

@@ -33,4 +33,9 @@ std::vector<Incoming> Inbox::take() {
     return out;
 }
 
+bool Inbox::waiting() const {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    return !shared_->queue.empty();
+}
+
 }  // namespace dctl

@@ -31,6 +31,8 @@ class Inbox {
 
     // Waits for a message; then every one there is, the end (kEnd) last.
     std::vector<Incoming> take();
+    // Whether a message waits to be taken.
+    bool waiting() const;
 
   private:
     struct Shared {

@@ -223,6 +223,10 @@ void LspServer::refused(Frame why, size_t length, size_t bound) {
         impl_->error(nullptr, kParseError, "a message header without a usable Content-Length");
 }
 
+void LspServer::give_way(std::function<bool()> more_waiting) {
+    impl_->session.more_waiting = std::move(more_waiting);
+}
+
 bool LspServer::exited() const { return impl_->exit_seen; }
 int LspServer::status() const { return impl_->shut_down ? 0 : 1; }
 
@@ -245,6 +249,7 @@ int serve_lsp() {
         },
         kMaxMessage);
     Inbox inbox(std::move(reader), kMaxQueued);
+    server.give_way([&inbox] { return inbox.waiting(); });
     for (bool end = false; !end && !server.exited() && !broken;) {
         std::vector<Incoming> batch = inbox.take();
         // A cancel among the messages at hand reaches its request before it is answered.

@@ -25,6 +25,8 @@ class LspServer {
     void settle();
     // A cancel among messages not yet taken reaches its request before it is answered.
     void cancel_ahead(const std::string &body);
+    // What says that more messages wait, for publications to give way to them.
+    void give_way(std::function<bool()> more_waiting);
     // A message the framing refused (over the bound, or without a usable header).
     void refused(Frame why, size_t length, size_t bound);
     bool exited() const;

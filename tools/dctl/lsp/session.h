@@ -28,6 +28,9 @@ struct Session {
     // The open documents whose diagnostics are to be published again: after a
     // run of changes, before the next request is answered.
     std::set<std::string> stale;
+    // Whether more messages wait: a publication gives way to them, since
+    // they may change the text again.
+    std::function<bool()> more_waiting;
 
     // A request of ours to the editor; then is called with its answer's result
     // (null when it answers with an error).

@@ -49,6 +49,8 @@ EOF_EXPECTED
 status=0
 check() {
   local editor=$1
+  # The tree's place differs from run to run.
+  sed -i "s|$work/tree|TREE|g" "$work/$editor.txt"
   if ! diff -u "$work/expected" "$work/$editor.txt"; then
     echo "$editor saw (+) other than expected (-)"
     status=1

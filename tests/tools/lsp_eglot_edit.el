@@ -1,7 +1,7 @@
 ;;; Emacs with eglot edits with dctl lsp, as lsp_neovim_edit.lua does: the
 ;;; quick fix of FILE's first problem that has one, a rename of the daemon tag
 ;;; at the first <dyndb-commit> (and of one to a name that is taken), FILE's
-;;; outline and the tree's symbols matching "rtm". Writes what it sees to OUT.
+;;; outline and the tree's symbols matching "acs". Writes what it sees to OUT.
 (dolist (d (file-expand-wildcards "/usr/share/emacs/site-lisp/elpa-src/*"))
   (add-to-list 'load-path d))
 (require 'eglot)
@@ -89,7 +89,7 @@
                                (when (plist-get s :children) (outline (plist-get s :children) (1+ depth))))))
           (outline (ask :textDocument/documentSymbol (list :textDocument (list :uri uri))) 0))
         (let (names)
-          (cl-loop for s across (ask :workspace/symbol (list :query "rtm")) do
+          (cl-loop for s across (ask :workspace/symbol (list :query "acs")) do
                    (push (format "workspace %s %s %s:%d"
                                  (or (cdr (assoc (plist-get s :kind) eglot--symbol-kind-names)) (plist-get s :kind))
                                  (plist-get s :name)

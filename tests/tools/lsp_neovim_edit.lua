@@ -1,7 +1,7 @@
 -- Neovim's own LSP client edits with dctl lsp: applies the quick fix of
 -- FILE's first problem that has one, renames the daemon tag at the first
 -- <dyndb-commit> (and tries a name that is taken), and lists FILE's outline
--- and the tree's symbols matching "rtm". Writes what it sees to OUT.
+-- and the tree's symbols matching "acs". Writes what it sees to OUT.
 local out = assert(io.open(os.getenv('OUT'), 'w'))
 local function say(fmt, ...) out:write(string.format(fmt, ...) .. '\n') end
 local function fail(what)
@@ -86,7 +86,7 @@ local function outline(list, depth)
 end
 outline(symbols, 0)
 
-local _, found = ask('workspace/symbol', { query = 'rtm' })
+local _, found = ask('workspace/symbol', { query = 'acs' })
 local names = {}
 for _, s in ipairs(found or {}) do
   table.insert(names, string.format('workspace %s %s %s:%d', vim.lsp.protocol.SymbolKind[s.kind] or s.kind, s.name,

@@ -422,8 +422,13 @@ TEST_F(LspEditing, CompletionByContext) {
     };
     int id = 10;
     for (const Case &c : cases) in += framed(request(id++, "textDocument/completion", at(b_uri, c.line, c.character)));
-    // The typed word is what each item's edit replaces; an element comes with its closing tag.
+    // A tag name written over is replaced whole; one being typed gets its end too.
     in += framed(request(30, "textDocument/completion", at(b_uri, 4, 10)));
+    json where = {{"line", 5}, {"character", 6}};
+    in += framed(notification("textDocument/didChange",
+                              {{"textDocument", {{"uri", b_uri}, {"version", 2}}},
+                               {"contentChanges", {{{"range", {{"start", where}, {"end", where}}}, {"text", "<op"}}}}}));
+    in += framed(request(31, "textDocument/completion", at(b_uri, 5, 9)));
     Session s = run_lsp(in + end());
     id = 10;
     for (const Case &c : cases) {
@@ -432,15 +437,17 @@ TEST_F(LspEditing, CompletionByContext) {
         for (const std::string &l : c.some) EXPECT_NE(std::find(labels.begin(), labels.end(), l), labels.end()) << l;
         for (const std::string &l : c.none) EXPECT_EQ(std::find(labels.begin(), labels.end(), l), labels.end()) << l;
     }
-    json product, optional;
-    const json items = answer(s, 30)["result"];
-    for (const json &i : items) {
-        if (i["label"] == "product") product = i;
-        if (i["label"] == "optional") optional = i;
-    }
-    EXPECT_EQ(product["textEdit"], json({{"range", range(4, 7, 4, 10)}, {"newText", "product>$0</product>"}}));
+    auto item = [&](int id, const std::string &label) {
+        const json items = answer(s, id)["result"];
+        for (const json &i : items)
+            if (i["label"] == label) return i;
+        return json();
+    };
+    EXPECT_EQ(item(30, "product")["textEdit"], json({{"range", range(4, 7, 4, 14)}, {"newText", "product"}}));
+    json product = item(31, "product");
+    EXPECT_EQ(product["textEdit"], json({{"range", range(5, 7, 5, 9)}, {"newText", "product>$0</product>"}}));
     EXPECT_EQ(product["insertTextFormat"], 2);
-    EXPECT_EQ(optional["textEdit"]["newText"], "optional/>");
+    EXPECT_EQ(item(31, "optional")["textEdit"]["newText"], "optional/>");
 }
 
 TEST_F(LspEditing, ConstantsOfEachSection) {

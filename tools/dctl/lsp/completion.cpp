@@ -81,10 +81,14 @@ json completion(Session &session, const json &params) {
     if (!d) return items;
     const size_t at = cursor_offset(d->text, params);
     Scan s = scan(d->text, at);
-    // The word being typed: every item's edit replaces it.
-    size_t from = at;
+    // The word being typed: every item's edit replaces it. A tag name written
+    // over, its tag already ended, is replaced whole and gets no second end.
+    size_t from = at, to = at;
     while (from > 0 && word_char(d->text[from - 1])) --from;
-    const json range = offsets_range(d->text, from, at);
+    while (to < d->text.size() && word_char(d->text[to])) ++to;
+    const size_t next = d->text.find_first_of("<>", to);
+    const bool ended = s.where == Scan::kTagName && next != std::string::npos && d->text[next] == '>';
+    const json range = offsets_range(d->text, from, ended ? to : at);
     auto item = [&](std::string label, int kind, std::string detail, std::string text, bool snippet = false) {
         json i = {{"label", label}, {"kind", kind}, {"textEdit", {{"range", range}, {"newText", std::move(text)}}}};
         if (!detail.empty()) i["detail"] = std::move(detail);
@@ -97,7 +101,9 @@ json completion(Session &session, const json &params) {
     const bool snippets = session.client.snippets;
     auto element = [&](std::string_view tag, std::string detail) {
         std::string t(tag);
-        if (written_empty(tag, require))
+        if (ended)
+            item(t, kProperty, std::move(detail), t);
+        else if (written_empty(tag, require))
             item(t, kProperty, std::move(detail), t + "/>");
         else if (snippets)
             item(t, kProperty, std::move(detail), t + ">$0</" + t + ">", true);
@@ -105,7 +111,7 @@ json completion(Session &session, const json &params) {
             item(t, kProperty, std::move(detail), t + "></" + t + ">");
     };
     if (s.where == Scan::kTagName && s.closing) {
-        if (!s.stack.empty()) item(s.stack.back(), kProperty, "", s.stack.back() + ">");
+        if (!s.stack.empty()) item(s.stack.back(), kProperty, "", s.stack.back() + (ended ? "" : ">"));
     } else if (s.where == Scan::kTagName) {
         std::vector<std::string_view> tags;
         const std::string inner = context_of(s);

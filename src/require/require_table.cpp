@@ -1,5 +1,3 @@
-#include <syslog.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <type_traits>
@@ -149,17 +147,13 @@ void load() noexcept {
     // Zeroed, not released: each file read leaves the rows past the last one
     // empty, and a row of an earlier table may share its texts with the next.
     for (require_entry_t &row : require_table) row = require_entry_t{};
-    bool out_of_memory = false;
-    {
-        vorex::reader::FailureScope failure(vorex::reader::FailureScope::kLoad);
-        RequireFiles files;
-        vorex::reader::walk_definition_files(files);
-        out_of_memory = failure.out_of_memory();
-    }
-    if (out_of_memory) {
+    vorex::reader::FailureScope failure(vorex::reader::FailureScope::kLoad, "permission table");
+    RequireFiles files;
+    vorex::reader::walk_definition_files(files);
+    if (failure.failed()) {
         release_rows();
         before.restore();
-        syslog(LOG_ERR, "permission table not loaded: out of memory");
+        failure.log_not_loaded();
         return;
     }
     gather_aggregates();

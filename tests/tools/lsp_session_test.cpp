@@ -347,8 +347,19 @@ TEST_F(LspEditing, SymbolsReferencesAndRename) {
     in += framed(request(7, "textDocument/rename", renamed));
     in += framed(request(8, "textDocument/rename", bad));
     in += framed(request(9, "textDocument/rename", nothing));
+    in += framed(request(40, "textDocument/prepareRename", at(b_uri, 5, 22)));
+    in += framed(request(41, "textDocument/prepareRename", at(b_uri, 0, 3)));
+    in += framed(request(42, "textDocument/documentHighlight", at(b_uri, 13, 14)));
+    in += framed(request(43, "textDocument/foldingRange", {{"textDocument", {{"uri", b_uri}}}}));
+    in += framed(request(44, "textDocument/declaration", at(b_uri, 5, 22)));
     Session s = run_lsp(in + end());
     EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(answer(s, 40)["result"], json({{"range", range(5, 20, 5, 24)}, {"placeholder", "rtmd"}}));
+    EXPECT_EQ(answer(s, 41)["result"], nullptr);
+    EXPECT_EQ(answer(s, 42)["result"], json::array({{{"range", range(13, 12, 13, 17)}, {"kind", 3}}}));
+    EXPECT_EQ(answer(s, 43)["result"], json::parse(R"([{"startLine": 1, "endLine": 10}, {"startLine": 2, "endLine": 9},
+                                                       {"startLine": 11, "endLine": 16}, {"startLine": 12, "endLine": 15}])"));
+    EXPECT_EQ(answer(s, 44)["result"], json::array({{{"uri", a_uri}, {"range", range(2, 4, 2, 10)}}}));
 
     EXPECT_EQ(answer(s, 3)["result"],
               json::parse(R"([

@@ -38,15 +38,19 @@ void publish_stale(Session &session);
 void clear_diagnostics(Session &session, const std::string &uri);
 json lsp_diagnostic(const Documents &documents, const Diagnostic &d, std::string_view text);
 
-// completion.cpp, hover.cpp, definition.cpp, code_actions.cpp, symbols.cpp
-// (document and workspace), references.cpp (references and rename).
+// completion.cpp, hover.cpp, definition.cpp (and declaration), code_actions.cpp,
+// symbols.cpp (document, workspace, folding), references.cpp (references,
+// highlights, rename).
 json completion(Session &session, const json &params);
 json hover(Session &session, const json &params);
 json definition(Session &session, const json &params);
 json code_actions(Session &session, const json &params);
 json document_symbols(Session &session, const json &params);
 json workspace_symbols(Session &session, const json &params);
+json folding_ranges(Session &session, const json &params);
 json references(Session &session, const json &params);
+json document_highlights(Session &session, const json &params);
+json prepare_rename(Session &session, const json &params);
 json rename(Session &session, const json &params);
 
 }  // namespace dctl

@@ -54,6 +54,7 @@ json initialize(Session &session, const json &params) {
     session.client.snippets = flag(caps, {"textDocument", "completion", "completionItem", "snippetSupport"});
     session.client.watch_registration = flag(caps, {"workspace", "didChangeWatchedFiles", "dynamicRegistration"});
     session.client.configuration = flag(caps, {"workspace", "configuration"});
+    const bool prepare = flag(caps, {"textDocument", "rename", "prepareSupport"});
     if (params.contains("initializationOptions"))
         session.analysis.set(settings_from(params["initializationOptions"], session.analysis.settings()));
     return {{"capabilities",
@@ -62,10 +63,14 @@ json initialize(Session &session, const json &params) {
               {"completionProvider", {{"triggerCharacters", {"<", "/"}}}},
               {"hoverProvider", true},
               {"definitionProvider", true},
+              {"declarationProvider", true},
               {"referencesProvider", true},
-              {"renameProvider", true},
+              {"documentHighlightProvider", true},
+              // Options only for an editor that asks before a rename.
+              {"renameProvider", prepare ? json{{"prepareProvider", true}} : json(true)},
               {"documentSymbolProvider", true},
-              {"workspaceSymbolProvider", true}}},
+              {"workspaceSymbolProvider", true},
+              {"foldingRangeProvider", true}}},
             {"serverInfo", {{"name", "dctl"}, {"version", DCTL_VERSION}}}};
 }
 

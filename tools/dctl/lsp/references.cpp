@@ -32,19 +32,26 @@ Family family(NameKind k) {
 struct Target {
     Family family;
     std::string value;
+    size_t at;  // where the value under the cursor starts in the document
 };
 
 // The name whose written value holds the cursor.
 std::optional<Target> target_at(const Analysis &a, const Document &d, size_t offset) {
     for (size_t i = 0; i < a.files.size(); ++i) {
-        if (canonical(a.files[i]) != d.canonical) continue;
+        if (a.canonicals[i] != d.canonical) continue;
         for (const NameUse &u : a.names[i]->names) {
             size_t at = value_offset(d.text, u.name.place, u.name.value);
             if (at != std::string::npos && offset >= at && offset <= at + u.name.value.size())
-                return Target{family(u.kind), u.name.value};
+                return Target{family(u.kind), u.name.value, at};
         }
     }
     return std::nullopt;
+}
+
+std::optional<Target> target_of(Session &session, const Document &d, const json &params,
+                                std::shared_ptr<const Analysis> &a) {
+    a = session.analysis.analyse(d);
+    return target_at(*a, d, cursor_offset(d.text, params));
 }
 
 template <class F>
@@ -84,8 +91,8 @@ bool usable_name(const std::string &name) {
 json references(Session &session, const json &params) {
     Document *d = session.documents.find(params);
     if (!d) return nullptr;
-    std::shared_ptr<const Analysis> a = session.analysis.analyse(*d);
-    std::optional<Target> t = target_at(*a, *d, cursor_offset(d->text, params));
+    std::shared_ptr<const Analysis> a;
+    std::optional<Target> t = target_of(session, *d, params, a);
     if (!t) return nullptr;
     bool declarations = params.contains("context") && params["context"].value("includeDeclaration", false);
     json out = json::array();
@@ -102,8 +109,8 @@ json rename(Session &session, const json &params) {
     Document *d = session.documents.find(params);
     if (!d) return nullptr;
     std::string name = params.at("newName").get<std::string>();
-    std::shared_ptr<const Analysis> a = session.analysis.analyse(*d);
-    std::optional<Target> t = target_at(*a, *d, cursor_offset(d->text, params));
+    std::shared_ptr<const Analysis> a;
+    std::optional<Target> t = target_of(session, *d, params, a);
     if (!t) throw RequestFailed("no daemon tag, daemon alias or permission name here to rename");
     if (!usable_name(name))
         throw RequestFailed("the new name " + dctl::quoted(name) +
@@ -120,6 +127,32 @@ json rename(Session &session, const json &params) {
             {{"range", value_range(texts.of(file), u.name.place, u.name.value)}, {"newText", name}});
     });
     return {{"changes", std::move(changes)}};
+}
+
+json prepare_rename(Session &session, const json &params) {
+    Document *d = session.documents.find(params);
+    if (!d) return nullptr;
+    std::shared_ptr<const Analysis> a;
+    std::optional<Target> t = target_of(session, *d, params, a);
+    if (!t) return nullptr;
+    return {{"range", offsets_range(d->text, t->at, t->at + t->value.size())}, {"placeholder", t->value}};
+}
+
+// The uses in this document: where the name is defined (written) or named (read).
+json document_highlights(Session &session, const json &params) {
+    constexpr int kRead = 2, kWrite = 3;
+    Document *d = session.documents.find(params);
+    if (!d) return nullptr;
+    std::shared_ptr<const Analysis> a;
+    std::optional<Target> t = target_of(session, *d, params, a);
+    if (!t) return nullptr;
+    json out = json::array();
+    each_use(*a, *t, [&](const std::string &file, const NameUse &u) {
+        if (canonical(file) != d->canonical) return;
+        out.push_back({{"range", value_range(d->text, u.name.place, u.name.value)},
+                       {"kind", u.kind == NameKind::kDaemonReference ? kRead : kWrite}});
+    });
+    return out;
 }
 
 }  // namespace dctl

@@ -59,9 +59,13 @@ constexpr Request kRequests[] = {
     {"textDocument/completion",     completion},
     {"textDocument/hover",          hover},
     {"textDocument/definition",     definition},
+    {"textDocument/declaration",    definition},
     {"textDocument/documentSymbol", document_symbols},
     {"workspace/symbol",            workspace_symbols},
+    {"textDocument/foldingRange",   folding_ranges},
     {"textDocument/references",     references},
+    {"textDocument/documentHighlight", document_highlights},
+    {"textDocument/prepareRename",  prepare_rename},
     {"textDocument/rename",         rename},
 };
 // clang-format on

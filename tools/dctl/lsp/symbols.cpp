@@ -74,7 +74,7 @@ json document_symbols(Session &session, const json &params) {
     std::shared_ptr<const Analysis> a = session.analysis.analyse(*d);
     json out = json::array();
     for (size_t i = 0; i < a->files.size(); ++i)
-        if (canonical(a->files[i]) == d->canonical)
+        if (a->canonicals[i] == d->canonical)
             for (const OutlineItem &s : a->names[i]->outline) out.push_back(document_symbol(d->text, s));
     return out;
 }
@@ -99,6 +99,27 @@ json workspace_symbols(Session &session, const json &params) {
                 }
         }
     }
+    return out;
+}
+
+// Each section and entry folds from its opening tag to its closing tag.
+json folding_ranges(Session &session, const json &params) {
+    Document *d = session.documents.find(params);
+    if (!d) return nullptr;
+    std::shared_ptr<const Analysis> a = session.analysis.analyse(*d);
+    json out = json::array();
+    auto fold = [&](const OutlineItem &item, std::string_view tag) {
+        json r = item_range(d->text, item, tag);
+        if (r["start"]["line"] != r["end"]["line"])
+            out.push_back({{"startLine", r["start"]["line"]}, {"endLine", r["end"]["line"]}});
+    };
+    for (size_t i = 0; i < a->files.size(); ++i)
+        if (a->canonicals[i] == d->canonical)
+            for (const OutlineItem &s : a->names[i]->outline) {
+                fold(s, s.name);
+                for (const OutlineItem &e : s.children)
+                    fold(e, e.kind == OutlineItem::kDaemon ? "daemon-entry" : "require-entry");
+            }
     return out;
 }
 

@@ -55,15 +55,17 @@ test-valgrind: build
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build/default --prefix "$(PREFIX)"
 
-# The Debian packages libvorex-daemon-control1, libvorex-daemon-control-dev and
-# dctl, in build/package (a tree of its own, configured for /usr).
+# The Debian packages from debian/ (dpkg-buildpackage -us -uc on a copy of the
+# sources): the source package, libvorex-daemon-control1,
+# libvorex-daemon-control-dev, dctl and their -dbgsym packages, in build/package.
 package: test-deps
-	scripts/build-package.sh $(JOBS)
+	scripts/build-package.sh $(JOBS) build/package
 
-# The packages' contents and lintian; dpkg installs them into a temporary root,
-# the consumer programs are built against them there, and dpkg removes them.
+# A second build elsewhere gives the same bytes; the packages' contents, symbols
+# and lintian; dpkg installs them into a temporary root, the consumer programs
+# are built against them there, dctl and man run, and dpkg removes them.
 package-test: package
-	scripts/package-test.sh build/package
+	scripts/package-test.sh build/package $(JOBS)
 
 bench: build
 	@scripts/bench.sh build/default

@@ -8,7 +8,8 @@ rm -rf "$dir"
 "$gen" "$dir" >/dev/null
 "$bench" --corpus="$dir" --check
 # The one warning allowed is the one the shipped tree has too: the row "all".
-report=$("$dctl" --root "$dir" check) && status=0 || status=$?
+# The corpus holds definition files only, no binaries below its root.
+report=$("$dctl" --root "$dir" check --no-path-checks) && status=0 || status=$?
 printf '%s\n' "$report" | tail -n 1
 others=$(printf '%s\n' "$report" | sed '$d' | grep -v '"all" is the keyword for every permission' || true)
 [ "$status" -eq 0 ] && [ -z "$others" ] || { printf '%s\n' "$others"; exit 1; }

@@ -11,8 +11,10 @@ bare=()
 if [ "${1:-}" = test ]; then
     packages+=(libtsan2 clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev libxml2-dev
         pkgconf valgrind git dpkg-dev debhelper bash-completion faketime file scdoc mandoc groff-base man-db
-        lintian python3-jsonschema neovim emacs-nox elpa-eglot)
+        lintian python3-jsonschema neovim emacs-nox elpa-eglot pre-commit)
     bare+=(diffoscope-minimal)
+    # npm (with node) only where no node is installed: Debian's npm would replace another packaging of it.
+    command -v npm >/dev/null || packages+=(npm)
 fi
 missing() {
     for p in "$@"; do
@@ -21,10 +23,19 @@ missing() {
 }
 mapfile -t missing_packages < <(missing "${packages[@]}")
 mapfile -t missing_bare < <(missing "${bare[@]}")
-[ ${#missing_packages[@]} -gt 0 ] || [ ${#missing_bare[@]} -gt 0 ] || exit 0
-
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
+# The SARIF validator of the tests: an npm package that carries its own binary,
+# so once installed it runs without the network.
+ensure_sarif_validator() {
+    [ "${1:-}" = test ] && ! command -v sarif-multitool >/dev/null || return 0
+    echo "-- installing @microsoft/sarif-multitool (npm)"
+    $sudo npm install -g --no-fund --no-audit @microsoft/sarif-multitool@5.7.0
+    # Its postinstall step only sets the binary's execute bit; some npm versions hold such steps back.
+    $sudo chmod a+x "$(npm root -g)/@microsoft/sarif-multitool/node_modules/@microsoft/sarif-multitool-linux/Sarif.Multitool"
+}
+[ ${#missing_packages[@]} -gt 0 ] || [ ${#missing_bare[@]} -gt 0 ] || { ensure_sarif_validator "${1:-}"; exit 0; }
+
 log=$(mktemp "${TMPDIR:-/tmp}/ensure-deps.XXXXXX.log")
 apt() {
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=300 -o Dpkg::Use-Pty=0 "$@" >>"$log" 2>&1 ||
@@ -42,3 +53,4 @@ if [ ${#missing_bare[@]} -gt 0 ]; then
 fi
 echo "-- $(grep -c '^Setting up ' "$log" || true) packages set up"
 rm -f "$log"
+ensure_sarif_validator "${1:-}"

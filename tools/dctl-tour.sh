@@ -9,7 +9,7 @@ R="--root examples/sysroot"
 # Shows the command as typed (words with blanks quoted), then what it prints.
 run() {
   local shown="" w
-  for w in "$@"; do [[ $w == *" "* ]] && shown+=" '$w'" || shown+=" $w"; done
+  for w in "$@"; do [[ $w == *[\ \*\?]* ]] && shown+=" '$w'" || shown+=" $w"; done
   echo "\$ dctl$shown"
   "$dctl" "$@" || true
 }
@@ -26,18 +26,21 @@ library's public interface and links `libvorex-daemon-control` and
 
 ```
 dctl [--root PREFIX] [--dir DIR] [--model NUMBER|NAME] [--json] [--quiet] COMMAND [ARGS]
-  list [--unsupported|--all] [--state ...]
+  list [PATTERN] [--unsupported|--all] [--state ...] [--product NAME] [--flag FLAG]
                                 the daemon table in index order, the refused daemons, or both;
-                                with --state, whether each may run in that state
-  show NAME|INDEX [--state ...] every attribute of one daemon, where it is defined, whether it may
-                                run in that state; or why it is not loaded
+                                with --state, whether each may run in that state and why
+  show NAME|INDEX [--state ...] [--field F]...
+                                every attribute of one daemon, where it is defined, whether it may
+                                run in that state and why; or why it is not loaded; or bare values
   cat NAME|INDEX                the entry that defines a daemon, as written, after its file and line
   perms                         the permission table and its masks
   perms encode MASK | decode TEXT | test TEXT MASK
   products                      the products the product service knows
   diff OLD NEW | diff --model A --model B
                                 what differs between two trees, or two products of one tree
-  check [PATH...]               validate definition files (default: those of the tree)
+  files                         the read plan: directories, files in read order, names passed over
+  check [PATH...] [--strict] [--format text|json|sarif] [--no-path-checks]
+                                validate definition files (default: those of the tree)
   lsp                           a language server for definition files, on standard input and output
   help [COMMAND]                the commands, or one command's synopsis, options and an example
 ```
@@ -48,7 +51,7 @@ such as `/etc/dd`) lie. Run from the build tree, dctl reads the shipped sample t
 `examples/sysroot`; installed, it reads `/`. A missing prefix, or a `--dir` that is
 relative or not there, is a usage error. Every name that dctl takes (a daemon,
 `--model`, a `--state` key, a permission, a command) gets the nearest known one
-when it is unknown. `list`, `show`, `cat` and `perms` show the tables
+when it is unknown. `list`, `show`, `cat`, `perms` and `files` show the tables
 as the library has them, and after them, on standard error, one line for each file
 that the library cuts short or cannot read and each daemon tag defined twice
 (`show` also says which definition the library keeps); `--quiet` leaves these
@@ -56,9 +59,13 @@ lines out, and the exit status stays 0. `--model` picks the
 product the table is loaded for (`--model vx960` or `--model 11`). `--json` prints
 one JSON document with the same content instead of the text, with a
 `"schema_version"`; the JSON Schema of each command's document is in
-`tools/schemas/` and installed under `share/vorex/`. Exit status: 0 success,
-1 problems found (check errors, a failed `perms test`, unmatched names, an unknown
-daemon, output that cannot be written), 2 usage error.
+`tools/schemas/` and installed under `share/vorex/`; the JSON of the table
+commands carries the damage as `"tree_damage"`, and a command that gives up
+prints an error document (`"error"`: status, kind, message). Exit status: 0
+success, 1 problems found (check errors, or warnings with `--strict`, a failed
+`perms test`, unmatched names, an unknown daemon, output that cannot be
+written), 2 usage error (a second `--model` outside `diff` or a second
+`--state` is one).
 
 The examples below run from the source directory after `make build`, with
 `dctl` standing for `build/default/tools/dctl` (`tools/dctl-tour.sh` writes this
@@ -89,6 +96,16 @@ run --root tests/data/tools/tree --state re-master=1,protocol-master=1 list --al
 echo '```'
 cat <<'EOF'
 
+`ROW` is the run-policy row that decided and `READ` the state keys it asked,
+with their values. A tag pattern (matched against the tag and the
+user-interface name), `--product` and `--flag` keep only the daemons they name:
+
+```
+EOF
+run $R list --flag mode-protocol-master --product vx8000 'r*'
+echo '```'
+cat <<'EOF'
+
 The products that `--model` takes, by name or number:
 
 ```
@@ -113,6 +130,23 @@ keeps, and the other definitions of the same tag:
 ```
 EOF
 run $R --state group=5,protocol-master=1 show routing
+echo '```'
+cat <<'EOF'
+
+With a state in which it may not run, `show` says which row decided and what
+each row of the daemon's mode flags needs that the state does not give:
+
+```
+EOF
+run $R --state protocol-master=1 show routing | sed -n '/^run_policy:/,$p'
+echo '```'
+cat <<'EOF'
+
+`--field` (which may repeat) prints bare values, one per line, for scripts:
+
+```
+EOF
+run $R show routing --field binary --field pid_file --field may_run
 echo '```'
 cat <<'EOF'
 
@@ -170,6 +204,20 @@ run $R perms test "config interface" 0x840
 echo '```'
 cat <<'EOF'
 
+## The read plan
+
+`files` shows what each table's load reads, as the library's own walk meets the
+tree: the definition directories, the files in the order they are read with the
+daemons or permissions each gives, and each name passed over with the reason
+(`shadowed` by the `base.dml` or `fixed.dml` of an earlier directory, `not-dml`,
+`hidden`, `not-regular`, `unreadable`, `hook-skipped` by the platform's skip hook):
+
+```
+EOF
+run --root tests/data/tools/plan files
+echo '```'
+cat <<'EOF'
+
 ## Checking definition files
 
 `check` reads the files with the XML input facility itself and reports each
@@ -196,6 +244,10 @@ clash), unknown product names, external ids that the identifier map does not
 hold, daemon constants that the library does not reserve (dctl asks the library
 itself, by loading a small probe tree in a child process), pair constants
 without `<configure>`, and more than 255 daemons on a product or 64 permissions.
+With `--root` and the tree checked, it also warns of a daemon binary that is not
+there below the root or not an executable file, and of a config path that is
+not there; `--no-path-checks` turns this off. Every kind of problem has a stable
+id (`DML201`: an unknown element), which the JSON and SARIF forms carry.
 
 ```
 EOF
@@ -203,8 +255,9 @@ for f in unknown_bad_element duplicate_bad_names product_bad_unknown close_bad_m
   run check tests/data/tools/check/$f.dml
 done
 run $R check
-run --root tests/data/tools/mistakes/nested check
+run --root tests/data/tools/mistakes/nested check --no-path-checks
 run --root tests/data/tools/mistakes/nested list
+run --root tests/data/tools/paths check
 echo '```'
 cat <<'EOF'
 
@@ -221,5 +274,41 @@ With `--json`, the same problems come as a list of objects:
 ```
 EOF
 run $R --json check tests/data/tools/check/pair_bad_noconfigure.dml
+echo '```'
+cat <<'EOF'
+
+## In CI and in an editor
+
+`--strict` makes warnings fail the check too (exit status 1), and says so:
+
+```
+EOF
+run check --strict tests/data/tools/check/product_bad_unknown.dml
+echo '```'
+cat <<'EOF'
+
+`--format sarif` prints a SARIF 2.1.0 log for code-scanning dashboards and
+editors' SARIF viewers: one run with every kind of problem as a rule (id, name,
+description, help), each result at its line and column (in UTF-16 units, as the
+run says) in a file named from the root (`ROOT`) or the working directory
+(`WORKDIR`), and a did-you-mean as a fix. `make test` validates it with the
+SARIF multitool. The README shows a CI step that uploads it; the repository's
+`.pre-commit-hooks.yaml` lets the pre-commit framework run `dctl check` (or
+`dctl check --strict`) on the staged `*.dml` files. Its first result, here:
+
+```
+EOF
+echo "\$ dctl check --format sarif tests/data/tools/check/unknown_bad_element.dml"
+"$dctl" check --format sarif tests/data/tools/check/unknown_bad_element.dml | python3 -c '
+import json, sys
+print(json.dumps(json.load(sys.stdin)["runs"][0]["results"][0], indent=2))'
+echo '```'
+cat <<'EOF'
+
+With `--json`, a command that gives up says so in JSON too:
+
+```
+EOF
+run --root tests/data/tools/tree --json show tstalpahd 2>/dev/null
 echo '```'
 } > tools/dctl.md

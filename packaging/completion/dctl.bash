@@ -45,6 +45,31 @@ _dctl() {
         return
         ;;
     --state)
+        # KEY=N,...: the key being written is the part after the last comma.
+        local head="" tail=$cur
+        if [[ "$cur" == *,* ]]; then
+            head=${cur%,*},
+            tail=${cur##*,}
+        fi
+        [[ "$tail" == *=* ]] && return
+        compopt -o nospace 2>/dev/null
+        COMPREPLY=($(compgen -P "$head" -S = -W "$(_dctl_words state-keys)" -- "$tail"))
+        return
+        ;;
+    --field)
+        COMPREPLY=($(compgen -W "$(_dctl_words fields)" -- "$cur"))
+        return
+        ;;
+    --product)
+        COMPREPLY=($(compgen -W "$(_dctl_words models)" -- "$cur"))
+        return
+        ;;
+    --flag)
+        COMPREPLY=($(compgen -W "$(_dctl_words flags)" -- "$cur"))
+        return
+        ;;
+    --format)
+        COMPREPLY=($(compgen -W "text json sarif" -- "$cur"))
         return
         ;;
     esac
@@ -53,7 +78,7 @@ _dctl() {
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case "$word" in
-        --root | --dir | --model | --state)
+        --root | --dir | --model | --state | --field | --product | --flag | --format)
             [ "${COMP_WORDS[i + 1]}" = = ] && ((i++))
             ((i++))
             ;;
@@ -71,7 +96,7 @@ _dctl() {
         return
     fi
     case "$command" in
-    show | cat)
+    show | cat | list)
         [ ${#args[@]} -eq 0 ] && COMPREPLY=($(compgen -W "$(_dctl_words daemons)" -- "$cur"))
         ;;
     perms)

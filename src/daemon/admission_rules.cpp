@@ -7,6 +7,7 @@
 #include "daemon/product_list.h"
 #include "reader/value_text.h"
 #include "vorex/daemon_control.h"
+#include "vorex/platform/hook.h"
 #include "vorex/platform/strutil.h"
 
 namespace vorex::daemon {
@@ -53,6 +54,13 @@ char *derived_alias(const char *tag) noexcept {
 
 bool passthru_group_kept(const uint8_t *group_products, uint32_t model) noexcept {
     return !group_products || product_bit(group_products, model) != 0;
+}
+
+bool fixed_file_skipped() noexcept {
+    platform_hook_arg_t none[1] = {};
+    int32_t reply = 0;
+    // A nonzero result with a nonzero reply skips.
+    return platform_hook_call("ui_hook_skip_daemon_table", none, &reply) != 0 && reply != 0;
 }
 
 }  // namespace vorex::daemon

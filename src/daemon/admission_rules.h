@@ -34,6 +34,10 @@ int32_t ext_id_of_text(const char *text) noexcept;
 // without products (null) stays, one with products only when n is among them.
 bool passthru_group_kept(const uint8_t *group_products, uint32_t model) noexcept;
 
+// Whether the platform's skip hook leaves fixed.dml out of the daemon table's
+// load now; asked at each load, as the answer may change.
+bool fixed_file_skipped() noexcept;
+
 // "pd" gives "p-process"; a tag that does not end in d keeps its last letter.
 // Malloc'ed; null without memory.
 char *derived_alias(const char *tag) noexcept;

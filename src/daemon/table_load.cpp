@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "daemon/admission_rules.h"
 #include "daemon/entry_handlers.h"
 #include "daemon/records.h"
 #include "daemon/reserved_constants.h"
@@ -11,7 +12,6 @@
 #include "reader/definition_read.h"
 #include "reader/definition_walk.h"
 #include "reader/load_state.h"
-#include "vorex/platform/hook.h"
 
 dct_t *dct_table[DCT_TABLE_SIZE];
 int32_t dct_count;
@@ -66,12 +66,7 @@ void dct_parse_daemon_file(const char *path) noexcept {
 class DaemonFiles final : public reader::DefinitionFiles {
   public:
     void file(const char *path) override { dct_parse_daemon_file(path); }
-    bool skip_fixed() override {
-        platform_hook_arg_t none[1] = {};
-        int32_t reply = 0;
-        // A nonzero result with a nonzero reply skips.
-        return platform_hook_call("ui_hook_skip_daemon_table", none, &reply) != 0 && reply != 0;
-    }
+    bool skip_fixed(const char *) override { return fixed_file_skipped(); }
 };
 
 // Moves the records that carry a reserved constant to the constant's slot.

@@ -109,27 +109,42 @@ bool matches_dml(const char *name) {
     return len >= 4 && std::memcmp(name + len - 4, ".dml", 4) == 0;
 }
 
-bool is_other_definition_file(const char *name) {
-    return name[0] != '.' && matches_dml(name) && std::strcmp(name, "fixed.dml") != 0 &&
-           std::strcmp(name, "base.dml") != 0;
+// What step 3 of the walk makes of a name of a listing.
+enum class Listed { kOther, kHidden, kNotDml, kBase, kFixed };
+
+Listed listed_as(const char *name) {
+    if (name[0] == '.') return Listed::kHidden;
+    if (!matches_dml(name)) return Listed::kNotDml;
+    if (std::strcmp(name, "base.dml") == 0) return Listed::kBase;
+    if (std::strcmp(name, "fixed.dml") == 0) return Listed::kFixed;
+    return Listed::kOther;
 }
+
+constexpr size_t kNone = size_t(-1);
 
 // A load that failed fails whole, so the walk reads no further.
 void walk(const Directories &dirs, DefinitionFiles &files) {
     char path[kPathSize];
+    // The directories whose base.dml and fixed.dml the walk took.
+    size_t base_from = kNone, fixed_from = kNone, at = 0;
     // base.dml is never left unread.
     dirs.for_each([&](const char *dir) {
-        if (!dirs.file_path(path, dir, "base.dml")) return failure_noted();
+        if (!dirs.file_path(path, dir, "base.dml")) return ++at, failure_noted();
+        base_from = at;
         files.file(path);
         return true;
     });
     if (failure_noted()) return;
+    at = 0;
     dirs.for_each([&](const char *dir) {
-        if (!dirs.file_path(path, dir, "fixed.dml")) return failure_noted();
-        if (!files.skip_fixed()) files.file(path);
+        if (!dirs.file_path(path, dir, "fixed.dml")) return ++at, failure_noted();
+        fixed_from = at;
+        if (!files.skip_fixed(path)) files.file(path);
         return true;
     });
+    at = 0;
     dirs.for_each([&](const char *dir) {
+        const size_t here = at++;
         if (failure_noted()) return true;
         char dir_path[kPathSize];
         Listing listing{};
@@ -141,7 +156,31 @@ void walk(const Directories &dirs, DefinitionFiles &files) {
         if (!d) return !passed_over(dir_path, error);
         int listing_error = 0;
         while (const dirent *entry = next_entry(d.get(), listing_error)) {
-            if (!is_other_definition_file(entry->d_name)) continue;
+            const char *name = entry->d_name;
+            switch (listed_as(name)) {
+                case Listed::kOther:
+                    break;
+                case Listed::kHidden:
+                    if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+                        files.passed_over(dir_path, name, PassedOver::kHidden);
+                    continue;
+                case Listed::kNotDml:
+                    files.passed_over(dir_path, name, PassedOver::kNotDml);
+                    continue;
+                case Listed::kBase:
+                case Listed::kFixed: {
+                    // The one taken is no news; one of an earlier directory shadows it;
+                    // one that the search before did not find names no file.
+                    const size_t from = listed_as(name) == Listed::kBase ? base_from : fixed_from;
+                    if (from == here) continue;
+                    if (from < here)
+                        files.passed_over(dir_path, name, PassedOver::kShadowed);
+                    else if (!dirs.file_path(path, dir, name) && !failure_noted())
+                        files.missing(path);
+                    if (failure_noted()) return true;
+                    continue;
+                }
+            }
             if (dirs.listed_file_path(path, dir, *entry, listing))
                 files.file(path);
             else if (!failure_noted())

@@ -4,6 +4,13 @@
 
 namespace vorex::reader {
 
+// Why a walk reads no file for a name of a directory listing.
+enum class PassedOver {
+    kHidden,    // the name begins with "."
+    kNotDml,    // the name does not end in ".dml"
+    kShadowed,  // a base.dml or fixed.dml after the one that the walk took
+};
+
 // What a walk hands its caller, file by file.
 class DefinitionFiles {
   public:
@@ -13,8 +20,10 @@ class DefinitionFiles {
     virtual void directory(const char * /*path*/, int /*error*/) {}
     // A "*.dml" name of a directory that names no file (a dangling link): no load reads it.
     virtual void missing(const char * /*path*/) {}
-    // Asked when fixed.dml is found; true leaves it unread.
-    virtual bool skip_fixed() { return false; }
+    // Asked when fixed.dml is found at path; true leaves it unread.
+    virtual bool skip_fixed(const char * /*path*/) { return false; }
+    // A name of a directory listing (dir as opened) that the walk reads no file for.
+    virtual void passed_over(const char * /*dir*/, const char * /*name*/, PassedOver /*why*/) {}
 
   protected:
     ~DefinitionFiles() = default;

@@ -68,6 +68,22 @@ check EXACT "" -- --root "$sample" perms encode ""
 tags=$("$dctl" --root "$sample" --json list | grep -o '"tag": *"[^"]*"' | sed 's/.*"\([^"]*\)"$/\1/' | tr '\n' ' ')
 [ -n "$tags" ] || { echo "FAIL: no tags from dctl list"; failures=$((failures + 1)); }
 check HAS "$tags" -- --root "$sample" show ""
+# The reserved and external-id constants are names show takes; a ui-name
+# that two daemons share is offered once.
+check HAS "DAE_RTMD EXT_DAE_RTMD" -- --root "$sample" show ""
+check EXACT "DAE_RTMD" -- --root "$sample" show DAE_RT
+dups=$("$dctl" --root "$sample" --complete daemons | sort | uniq -d)
+[ -z "$dups" ] || { echo "FAIL: offered twice: $dups"; failures=$((failures + 1)); }
+# --state keys, also after a comma, each with its "="; none inside a value.
+check EXACT "re-backup= re-master=" -- --root "$sample" --state re
+check EXACT "group=5,re-backup= group=5,re-master=" -- --root "$sample" --state group=5,re
+check EXACT "" -- --root "$sample" --state group=
+check HAS "binary pid_file may_run" -- --root "$sample" show rtmd --field ""
+check EXACT "sarif" -- check --format sa
+check HAS "mode-protocol-master" -- list --flag mode-pro
+check HAS "vx960" -- list --product vx9
+# A valued option's value is not the command's argument.
+check EXACT "rtmd" -- --root "$sample" show --field binary rt
 # Directory names after --root.
 check EXACT "$sample/usr" -- --root "$sample/u"
 

@@ -5,7 +5,7 @@
 # stand-ins, nothing of the system); reader; daemon and require side by side,
 # neither using the other; entry (the library's entry point); then dctl, the
 # tests, fuzz, bench and the examples above the public headers. dctl reaches
-# the library's own rules through their two headers and nothing else inside.
+# the library's own rules through their headers and nothing else inside.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -24,7 +24,7 @@ set(allowed_fuzz public public_platform tables dctl)
 set(allowed_bench public public_platform tables dice dctl)
 set(allowed_examples public public_platform)
 
-set(loader_rules_headers reader/definition_walk.h daemon/admission_rules.h)
+set(loader_rules_headers reader/definition_walk.h daemon/admission_rules.h daemon/run_policy_rules.h)
 
 # The room of a file of the tree.
 function(room_of file out)

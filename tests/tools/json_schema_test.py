@@ -14,7 +14,8 @@ import sys
 
 import jsonschema
 
-VALUED = {"--root", "--dir", "--model", "--state", "--complete"}
+VALUED = {"--root", "--dir", "--model", "--state", "--complete", "--format", "--field", "--product",
+          "--flag"}
 
 
 def command_of(argv):
@@ -61,22 +62,24 @@ def main():
     for case in sorted(expected_dir.glob("*.txt")):
         lines = case.read_bytes().decode("utf-8", "surrogateescape").split("\n")
         argv = shlex.split(lines[0][2:])[1:]
-        if "--json" not in argv:
+        if "--json" not in argv and "--format=json" not in argv and not (
+                "--format" in argv and argv[argv.index("--format") + 1:][:1] == ["json"]):
             continue
         # The transcripts name the data folder by placeholders; its hex spelling
         # stands for bytes, so a stand-in of hex digits keeps the document valid.
         text = stdout_of(lines).replace("@DATA_HEX@", "2f").replace("@SRC_HEX@", "2f")
         if not text.strip():
             continue  # the command failed: its message is on standard error
-        command = command_of(argv)
-        name = f"dctl-{command}.schema.json"
-        if name not in schemas:
-            failures.append(f"{case.name}: no schema {name}")
-            continue
         try:
             document = json.loads(text)
         except json.JSONDecodeError as e:
             failures.append(f"{case.name}: not JSON: {e}")
+            continue
+        # A command that gave up prints the error document whatever it was.
+        command = "error" if isinstance(document, dict) and "error" in document else command_of(argv)
+        name = f"dctl-{command}.schema.json"
+        if name not in schemas:
+            failures.append(f"{case.name}: no schema {name}")
             continue
         errors = list(validator_for(schemas, schemas[name]).iter_errors(document))
         for error in errors:

@@ -234,7 +234,9 @@ TEST_F(LspSession, ScriptedSession) {
         lines += b_path + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
                  words[d["severity"].get<int>()] + ": " + d["message"].get<std::string>() + "\n";
     }
-    dctl::test::Run check = dctl::test::run_dctl({"--root", root.string(), "check"});
+    // The server checks the texts, not the system below the root.
+    dctl::test::Run check =
+        dctl::test::run_dctl({"--root", root.string(), "check", "--no-path-checks"});
     std::string expected;
     std::istringstream check_lines(check.out);
     for (std::string l; std::getline(check_lines, l);)

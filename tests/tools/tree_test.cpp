@@ -44,15 +44,19 @@ TEST(DctlTree, AFifoIsReportedAndTheOtherFilesAreChecked) {
     ASSERT_EQ(mkfifo(tree.path("usr/lib/dd/pipe.dml").c_str(), 0600), 0);
     dctl::test::Run r = dctl::test::run_dctl({"--root", tree.root(), "check"});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.out.find("pipe.dml: error: a fifo, not a file"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("pipe.dml: error: not a regular file (a FIFO): the library skips it"),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("later.dml:1:15: error: <daemon-entry> without <name>"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("3 files checked"), std::string::npos) << r.out;
-    // The table commands name the fifo as check does: the library reads it.
+    // The table commands name the fifo as check does, and the read plan passes it over.
     dctl::test::Run list = dctl::test::run_dctl({"--root", tree.root(), "list"});
-    EXPECT_NE(list.err.find("pipe.dml: a fifo, not a file: the library reads what a writer sends it"),
+    EXPECT_NE(list.err.find("pipe.dml: not a regular file (a FIFO): the library skips it"),
               std::string::npos)
         << list.err;
+    dctl::test::Run files = dctl::test::run_dctl({"--root", tree.root(), "--json", "files"});
+    EXPECT_NE(files.out.find("\"detail\": \"a FIFO\""), std::string::npos) << files.out;
 }
 
 TEST(DctlTree, AFifoNamedOnTheCommandLineIsNotOpened) {
@@ -64,9 +68,9 @@ TEST(DctlTree, AFifoNamedOnTheCommandLineIsNotOpened) {
                               " check " + tree.path("d/pipe.dml") + " > " + tree.path("out.txt") +
                               "; status=$?; kill $! 2>/dev/null; exit $status");
     EXPECT_EQ(s.status, 1) << s.err;
-    EXPECT_NE(
-        vorex::test::read_file(tree.path("out.txt")).find("pipe.dml: error: a fifo, not a file"),
-        std::string::npos);
+    EXPECT_NE(vorex::test::read_file(tree.path("out.txt"))
+                  .find("pipe.dml: error: not a regular file (a FIFO)"),
+              std::string::npos);
 }
 
 TEST(DctlTree, AnUnreadableFileIsNamedAfterTheTables) {
@@ -78,7 +82,8 @@ TEST(DctlTree, AnUnreadableFileIsNamedAfterTheTables) {
     dctl::test::Run list = dctl::test::run_dctl({"--root", tree.root(), "list"});
     EXPECT_EQ(list.status, 0);
     EXPECT_NE(list.err.find("base.dml: cannot read: "), std::string::npos) << list.err;
-    EXPECT_NE(list.err.find("; the library reads nothing of it; run dctl check"), std::string::npos) << list.err;
+    EXPECT_NE(list.err.find("; the library reads nothing of it; run dctl check"), std::string::npos)
+        << list.err;
     dctl::test::Run check = dctl::test::run_dctl({"--root", tree.root(), "check"});
     EXPECT_EQ(check.status, 1);
     EXPECT_NE(check.out.find("cannot read"), std::string::npos) << check.out;

@@ -31,6 +31,7 @@ class DefinitionRules : public ElementSink {
     }
 
     const DaemonRules &daemons() const { return daemons_; }
+    const RequireRules &permissions() const { return requires_; }
 
   private:
     DaemonRules daemons_;
@@ -54,21 +55,23 @@ void Checker::check_file(const std::string &path) {
 
 void Checker::report_path(const std::string &path, const std::string &why, bool note) {
     if (note) {
-        diags_.note({path, 0, 0}, why);
+        diags_.note(Kind::kUnreadableFile, {path, 0, 0}, why);
         return;
     }
     ++files_;
-    diags_.error({path, 0, 0}, why).damage = Damage::kUnreadable;
+    diags_.error(Kind::kUnreadableFile, {path, 0, 0}, why).damage = Damage::kUnreadable;
 }
 
 void Checker::report_empty_tree(const std::string &root) {
-    diags_.warning({root, 0, 0},
+    diags_.warning(Kind::kEmptyTree, {root, 0, 0},
                    std::string(kNoDefinitionFile) + ": the library loads empty tables");
 }
 
 const std::vector<DaemonDefinition> &Checker::daemon_definitions() const {
     return rules_->daemons().all_definitions();
 }
+
+std::vector<Named> Checker::permission_names() const { return rules_->permissions().row_names(); }
 
 void Checker::check_text(const std::string &name, std::string_view text) {
     check([&] { return walk_definition_text(name, text, *rules_, diags_); }, name,
@@ -84,20 +87,21 @@ void Checker::check(Walker walk, const std::string &name, off_t size) {
     ++files_;
     size_t first = diags_.list().size();
     if (size > kLargeFile)
-        diags_.warning({name, 0, 0}, "the file is over 1 MiB (" + std::to_string(size) +
-                                         " bytes): every process that loads the tables holds it "
-                                         "in memory while it reads it");
+        diags_.warning(Kind::kLargeFile, {name, 0, 0},
+                       "the file is over 1 MiB (" + std::to_string(size) +
+                           " bytes): every process that loads the tables holds it "
+                           "in memory while it reads it");
     rules_->begin_file();
     WalkResult r = walk();
     if (r.opened && !r.daemons_found && !r.require_found)
-        diags_.warning({name, 0, 0},
+        diags_.warning(Kind::kNoTable, {name, 0, 0},
                        "no <daemon-table> or <require-table>: nothing is read from this file");
     diags_.sort_from(first);
 }
 
 void Checker::report_unreadable(const std::string &path, const std::string &why) {
     ++files_;
-    diags_.error({path, 0, 0}, why);
+    diags_.error(Kind::kUnreadableFile, {path, 0, 0}, why);
 }
 
 }  // namespace dctl

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "checker/diagnostics.h"
+#include "checker/element_values.h"
 
 namespace dctl {
 
@@ -43,9 +45,14 @@ class Checker {
     // A path of the tree that the library does not read as a file (note: nothing is lost).
     void report_path(const std::string &path, const std::string &why, bool note);
     void report_empty_tree(const std::string &root);
+    // The binaries and config paths of the loaded daemons, below root; call
+    // after the tree is checked and the library's table is loaded for model.
+    void check_paths(const std::string &root, uint32_t model);
 
     // Every daemon-entry with a tag, admitted or not, in load order.
     const std::vector<DaemonDefinition> &daemon_definitions() const;
+    // The name of each permission row the loader fills, in row order.
+    std::vector<Named> permission_names() const;
 
     const Diagnostics &diagnostics() const { return diags_; }
     size_t files() const { return files_; }

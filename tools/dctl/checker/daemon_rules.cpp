@@ -77,19 +77,21 @@ void DaemonRules::element_open(const Element &e, const std::vector<Element> &sta
         if (!e.in_daemons) {
             if (!inside_entry(stack, "require-entry"))
                 diags_.warning(
-                    e.place,
+                    Kind::kUnreadSection, e.place,
                     "<daemon-entry> outside the daemon table that the library reads is not read");
             return;
         }
         if (e.empty_tag) {
-            diags_.warning(e.place, "<daemon-entry/> is empty and defines no daemon");
+            diags_.warning(Kind::kEmptyEntry, e.place,
+                           "<daemon-entry/> is empty and defines no daemon");
             return;
         }
         if (!open_.empty())
-            diags_.error(e.place, "<daemon-entry> inside the <daemon-entry> at " +
-                                      place_text(open_.back().place) +
-                                      ": the library reads it as a daemon of its own, and what "
-                                      "follows it fills the outer entry again");
+            diags_.error(Kind::kNestedEntry, e.place,
+                         "<daemon-entry> inside the <daemon-entry> at " +
+                             place_text(open_.back().place) +
+                             ": the library reads it as a daemon of its own, and what "
+                             "follows it fills the outer entry again");
         Entry d;
         d.place = e.place;
         d.depth = stack.size();
@@ -122,9 +124,10 @@ void DaemonRules::element_close(const Element &e, const std::vector<Element> &st
         for (auto s = stack.rbegin(); s != stack.rend() && s->in_daemons; ++s)
             if (known(s->tag, closing_handler(daemon_field_map, s->tag))) outermost = false;
         if (is_known && outermost)
-            diags_.error(e.place, tag_text(e.tag) +
-                                      " outside every <daemon-entry>: the library reads it into "
-                                      "no daemon and drops it");
+            diags_.error(Kind::kOutsideEntry, e.place,
+                         tag_text(e.tag) +
+                             " outside every <daemon-entry>: the library reads it into "
+                             "no daemon and drops it");
         return;
     }
     Entry &d = open_.back();
@@ -145,8 +148,10 @@ void DaemonRules::report_holder(Entry &d, const Element &e, field_handler_t hand
     std::optional<Holder> h = take_holder(d.holders, e.place);
     if (!h) {
         if (!is_known && e.tag != "require-entry")
-            diags_.warning(e.place, "unknown element " + tag_text(e.tag) +
-                                        " in <daemon-entry> is ignored" + suggestion(e.tag, tags_));
+            suggest(diags_.warning(
+                        Kind::kUnknownElement, e.place,
+                        "unknown element " + tag_text(e.tag) + " in <daemon-entry> is ignored"),
+                    Fix::Where::kTagName, e.tag, tags_);
         return;
     }
     std::string what = e.tag == "require-entry"
@@ -157,8 +162,9 @@ void DaemonRules::report_holder(Entry &d, const Element &e, field_handler_t hand
     if (is_known && e.text && trimmed(*e.text).empty() && handler != parse_flags &&
         !reads_attributes(handler) && e.tag != kGroup)
         own = "; " + tag_text(e.tag) + " itself is read as the empty text";
-    diags_.error(e.place, what + ": the library reads what it holds into the daemon entry: " +
-                              joined(h->effects) + own);
+    diags_.error(Kind::kMisreadElement, e.place,
+                 what + ": the library reads what it holds into the daemon entry: " +
+                     joined(h->effects) + own);
 }
 
 // An init-line or init-product written in the entry itself, outside any group.
@@ -166,13 +172,15 @@ void DaemonRules::group_member(Entry &d, const Element &e) {
     if (!e.text) return;
     const char *does = e.tag == "init-line" ? "appends it to" : "adds its products to";
     if (!d.groups.empty())
-        diags_.warning(e.place, tag_text(e.tag) + " outside <init-passthru>: the library " + does +
-                                    " the last group before it (opened at " +
-                                    place_text(d.groups.back().place) + ")");
+        diags_.warning(Kind::kOutsideGroup, e.place,
+                       tag_text(e.tag) + " outside <init-passthru>: the library " + does +
+                           " the last group before it (opened at " +
+                           place_text(d.groups.back().place) + ")");
     else
-        diags_.error(e.place, tag_text(e.tag) +
-                                  " outside <init-passthru>, with no group before it in the "
-                                  "entry: the library drops it");
+        diags_.error(Kind::kOutsideGroup, e.place,
+                     tag_text(e.tag) +
+                         " outside <init-passthru>, with no group before it in the "
+                         "entry: the library drops it");
 }
 
 // A per-file default reaches the entries that end after it, from wherever it stands.
@@ -181,20 +189,21 @@ void DaemonRules::file_default(const Element &e, size_t which) {
     Named value{trimmed(*e.text), e.place};
     std::optional<Named> &before = defaults_[which];
     if (before)
-        diags_.warning(e.place, tag_text(e.tag) + " again: it replaces the one at " +
-                                    place_text(before->place) +
-                                    " for the entries that end after it");
+        diags_.warning(Kind::kFileDefault, e.place,
+                       tag_text(e.tag) + " again: it replaces the one at " +
+                           place_text(before->place) + " for the entries that end after it");
     else if (first_entry_ || !open_.empty())
-        diags_.warning(e.place,
+        diags_.warning(Kind::kFileDefault, e.place,
                        tag_text(e.tag) + " after the first <daemon-entry> (at " +
                            place_text(first_entry_ ? *first_entry_ : open_.front().place) +
                            "): the library gives it only to the entries that end after it");
     if (e.tag == "default-binary-path" &&
         (!value.value.starts_with('/') || !value.value.ends_with('/')))
-        diags_.warning(e.place, "<default-binary-path> " + quoted(value.value) +
-                                    " is put right before the tag: a daemon \"tstd\" without "
-                                    "<binary> runs " +
-                                    quoted(value.value + "tstd"));
+        diags_.warning(Kind::kFileDefault, e.place,
+                       "<default-binary-path> " + quoted(value.value) +
+                           " is put right before the tag: a daemon \"tstd\" without "
+                           "<binary> runs " +
+                           quoted(value.value + "tstd"));
     before = std::move(value);
 }
 
@@ -213,7 +222,8 @@ std::string DaemonRules::value(Entry &d, const Element &e, field_handler_t handl
         d.tag = Named{text, e.place};
     } else if (e.tag == "ui-name") {
         if (text.empty())
-            diags_.warning(e.place, "<ui-name> is empty: the daemon's ui-name is the empty text");
+            diags_.warning(Kind::kEmptyUiName, e.place,
+                           "<ui-name> is empty: the daemon's ui-name is the empty text");
         d.alias = Named{text, e.place};
     } else if (e.tag == "constant") {
         d.constant = Named{text, e.place};
@@ -241,10 +251,11 @@ std::string DaemonRules::value(Entry &d, const Element &e, field_handler_t handl
         number(e, *e.text);
     } else if (e.tag == "binary") {
         if (!text.starts_with('/'))
-            diags_.warning(e.place, "<binary> " + quoted(text) +
-                                        " is not an absolute path: the library keeps it as "
-                                        "written, and it is found from the supervisor's "
-                                        "working directory");
+            diags_.warning(Kind::kRelativeBinary, e.place,
+                           "<binary> " + quoted(text) +
+                               " is not an absolute path: the library keeps it as "
+                               "written, and it is found from the supervisor's "
+                               "working directory");
     }
     return effect;
 }
@@ -286,11 +297,12 @@ void DaemonRules::visibility(const Element &e) {
     }
     static const std::vector<std::string_view> kWords = {"hidden", "exclude"};
     for (const std::string &w : strays)
-        diags_.error(e.place, "attribute word " + quoted(w) + " of " + tag_text(e.tag) +
-                                  " is neither \"hidden\" nor \"exclude\": the library "
-                                  "ignores it and reads " +
-                                  tag_text(e.tag) + " as " + visibility_word(result) +
-                                  suggestion(w, kWords));
+        suggest(diags_.error(Kind::kAttributeWord, e.place,
+                             "attribute word " + quoted(w) + " of " + tag_text(e.tag) +
+                                 " is neither \"hidden\" nor \"exclude\": the library "
+                                 "ignores it and reads " +
+                                 tag_text(e.tag) + " as " + visibility_word(result)),
+                Fix::Where::kAttribute, w, kWords);
 }
 
 // As the reader reads a number: strtol on the text, kept to its low 32 bits.
@@ -303,12 +315,15 @@ void DaemonRules::number(const Element &e, const std::string &text) {
     std::string rest = trimmed(std::string_view(end));
     std::string shown = tag_text(e.tag) + " " + quoted(trimmed(text));
     if (end == text.c_str())
-        diags_.error(e.place, shown + " is not a number: the library reads it as 0");
+        diags_.error(Kind::kBadNumber, e.place,
+                     shown + " is not a number: the library reads it as 0");
     else if (range || int64_t(read) != v)
-        diags_.error(e.place, shown + " does not fit in 32 bits: the library reads it as " +
-                                  std::to_string(read));
+        diags_.error(
+            Kind::kBadNumber, e.place,
+            shown + " does not fit in 32 bits: the library reads it as " + std::to_string(read));
     else if (!rest.empty())
-        diags_.warning(e.place, shown + " is read as the number " + std::to_string(read));
+        diags_.warning(Kind::kBadNumber, e.place,
+                       shown + " is read as the number " + std::to_string(read));
 }
 
 // Tokens as the product-list parser cuts them: at every blank and comma.
@@ -325,8 +340,10 @@ DaemonRules::ProductList DaemonRules::product_list(const std::string &text, cons
                 if (p->id < kProductIds) list.set.set(p->id);
             } else {
                 list.unknown.push_back(token);
-                diags_.warning(at, "unknown product " + quoted(token) + ": the library skips it" +
-                                       suggestion(token, products_));
+                suggest(
+                    diags_.warning(Kind::kUnknownProduct, at,
+                                   "unknown product " + quoted(token) + ": the library skips it"),
+                    Fix::Where::kText, token, products_);
             }
         }
         if (cut == std::string_view::npos) break;
@@ -344,15 +361,16 @@ bool DaemonRules::check_ext_id(const std::string &value, const Place &at) {
     const long v = std::strtol(value.c_str(), &end, 10);
     const bool digits = end != value.c_str();
     if (digits && (errno == ERANGE || int64_t(id) != v)) {
-        diags_.error(at, "external id " + quoted(value) +
-                             " does not fit in 32 bits: the library reads it as " +
-                             std::to_string(id));
+        diags_.error(Kind::kBadNumber, at,
+                     "external id " + quoted(value) +
+                         " does not fit in 32 bits: the library reads it as " + std::to_string(id));
         return true;
     }
     if (digits && *end == '\0') return true;
     if (digits) {
         diags_.warning(
-            at, "external id " + quoted(value) + " is read as the number " + std::to_string(id));
+            Kind::kBadNumber, at,
+            "external id " + quoted(value) + " is read as the number " + std::to_string(id));
         return true;
     }
     return false;  // reported when the entry ends, with what the daemon gets instead
@@ -360,19 +378,21 @@ bool DaemonRules::check_ext_id(const std::string &value, const Place &at) {
 
 void DaemonRules::close_entry(const Entry &d) {
     if (!d.tag) {
-        diags_.error(d.place, "<daemon-entry> without <name> is dropped");
+        diags_.error(Kind::kNamelessEntry, d.place, "<daemon-entry> without <name> is dropped");
         return;
     }
     if (d.tag->value.empty())
-        diags_.error(d.tag->place, "<name> is empty: the library takes a daemon with an empty tag");
+        diags_.error(Kind::kNamelessEntry, d.tag->place,
+                     "<name> is empty: the library takes a daemon with an empty tag");
     if (d.ext_id_unread) {
         const int32_t derived = vorex::daemon::derived_ext_id(d.tag->value.c_str());
-        diags_.error(d.ext_id->place, "external id " + quoted(d.ext_id->value) +
-                                          " is neither in the identifier map nor a number: the "
-                                          "library reads it as 0, and the daemon gets " +
-                                          (derived ? "the id of its tag, " + std::to_string(derived)
-                                                   : std::string("id 0, the id of no daemon")) +
-                                          suggestion(d.ext_id->value, ext_ids_));
+        suggest(diags_.error(Kind::kUnknownExtId, d.ext_id->place,
+                             "external id " + quoted(d.ext_id->value) +
+                                 " is neither in the identifier map nor a number: the "
+                                 "library reads it as 0, and the daemon gets " +
+                                 (derived ? "the id of its tag, " + std::to_string(derived)
+                                          : std::string("id 0, the id of no daemon"))),
+                Fix::Where::kText, d.ext_id->value, ext_ids_);
     }
     DaemonDefinition def;
     def.tag = d.tag->value;
@@ -393,8 +413,9 @@ void DaemonRules::close_entry(const Entry &d) {
     def.groups = d.groups;
     defined_.push_back(def);
     if (d.has_products && d.products.none()) {
-        diags_.error(d.place, "daemon " + quoted(d.tag->value) +
-                                  " names no known product and is refused on every product");
+        diags_.error(Kind::kNoKnownProduct, d.place,
+                     "daemon " + quoted(d.tag->value) +
+                         " names no known product and is refused on every product");
         return;
     }
     Daemon n;
@@ -416,7 +437,7 @@ void DaemonRules::check_reserved(const Named &constant) {
     if (!ask_library_) return;
     ReservedAnswer r = reserved_constant(constant.value);
     if (r.known && !r.index)
-        diags_.warning(constant.place,
+        diags_.warning(Kind::kUnreservedConstant, constant.place,
                        "constant " + quoted(constant.value) +
                            " is not a reserved daemon constant; it does not move the daemon");
 }
@@ -445,9 +466,9 @@ void DaemonRules::check_names(const Daemon &n) {
                                                : " (as a ui-name)");
         // A clash with a name nobody wrote is worth a look, not a failed check.
         if (!same_tag && o->alias_derived) {
-            diags_.warning(n.tag.place, text);
+            diags_.warning(Kind::kDuplicateTag, n.tag.place, text);
         } else {
-            Diagnostic &d = diags_.error(n.tag.place, text);
+            Diagnostic &d = diags_.error(Kind::kDuplicateTag, n.tag.place, text);
             if (same_tag) {
                 d.damage = Damage::kClash;
                 d.subject = n.tag.value;
@@ -462,15 +483,15 @@ void DaemonRules::check_names(const Daemon &n) {
                 quoted(n.alias.value) + " is already defined at " +
                 place_text(o->tag.value == n.alias.value ? o->tag.place : o->alias.place);
             if (n.alias_derived || o->alias_derived)
-                diags_.warning(n.alias.place, text);
+                diags_.warning(Kind::kDuplicateAlias, n.alias.place, text);
             else
-                diags_.error(n.alias.place, text);
+                diags_.error(Kind::kDuplicateAlias, n.alias.place, text);
         }
     if (n.ext_id != 0) {
         auto it = by_ext_id_.find(n.ext_id);
         // Lookups by number find only the first of them.
         if (const Daemon *o = first(it == by_ext_id_.end() ? nullptr : &it->second))
-            diags_.warning(n.ext_id_place, "external id " + std::to_string(n.ext_id) +
+            diags_.warning(Kind::kDuplicateExtId, n.ext_id_place, "external id " + std::to_string(n.ext_id) +
                                                " is already the id of daemon " +
                                                quoted(o->tag.value) + " at " +
                                                place_text(o->ext_id_place));
@@ -478,7 +499,7 @@ void DaemonRules::check_names(const Daemon &n) {
     if (n.constant) {
         auto it = by_constant_.find(n.constant->value);
         if (const Daemon *o = first(it == by_constant_.end() ? nullptr : &it->second))
-            diags_.error(n.constant->place, "reserved constant " + quoted(n.constant->value) +
+            diags_.error(Kind::kDuplicateConstant, n.constant->place, "reserved constant " + quoted(n.constant->value) +
                                                 " is already used at " +
                                                 place_text(o->constant->place));
     }
@@ -499,9 +520,10 @@ void DaemonRules::count(const Daemon &n, const Place &at) {
         if (n.products.test(id) && ++per_product_[id] > DCT_MAX_DAEMONS) overflow.set(id);
     if (overflow.none() || full_reported_) return;
     full_reported_ = true;
-    diags_.error(at, "more than " + std::to_string(DCT_MAX_DAEMONS) + " daemons on product " +
-                         product_label(overflow) +
-                         ": the table is full, this daemon and later ones are dropped");
+    diags_.error(Kind::kTableFull, at,
+                 "more than " + std::to_string(DCT_MAX_DAEMONS) + " daemons on product " +
+                     product_label(overflow) +
+                     ": the table is full, this daemon and later ones are dropped");
 }
 
 // A product of the set by name, for messages; a bare id when none has one.

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "checker/diagnostic_kinds.h"
 
 namespace dctl {
 
@@ -28,6 +31,19 @@ enum class Damage {
     kClash,       // a daemon tag defined again; subject is the tag, related the kept one
 };
 
+// A did-you-mean as an edit: the word written, the word meant, and where the
+// word stands from the problem's place on.
+struct Fix {
+    enum class Where {
+        kTagName,    // the name of the element opened at the place, and of its closing tag
+        kAttribute,  // a word of the attributes of the tag at the place
+        kText,       // a word of the text after the tag at the place
+    };
+    Where where = Where::kText;
+    std::string written;
+    std::string meant;
+};
+
 struct Diagnostic {
     Place place;
     Severity severity = Severity::kError;
@@ -35,24 +51,26 @@ struct Diagnostic {
     Damage damage = Damage::kNone;
     std::string subject;
     Place related;
+    Kind kind = Kind::kMalformedXml;
+    std::optional<Fix> fix;  // a did-you-mean, as an edit
 };
 
 std::string_view severity_word(Severity s);  // "error", "warning", "note"
 
 class Diagnostics {
   public:
-    Diagnostic &error(const Place &p, std::string message) {
-        return add(p, Severity::kError, std::move(message));
+    Diagnostic &error(Kind k, const Place &p, std::string message) {
+        return add(k, p, Severity::kError, std::move(message));
     }
-    Diagnostic &warning(const Place &p, std::string message) {
-        return add(p, Severity::kWarning, std::move(message));
+    Diagnostic &warning(Kind k, const Place &p, std::string message) {
+        return add(k, p, Severity::kWarning, std::move(message));
     }
-    Diagnostic &note(const Place &p, std::string message) {
-        return add(p, Severity::kNote, std::move(message));
+    Diagnostic &note(Kind k, const Place &p, std::string message) {
+        return add(k, p, Severity::kNote, std::move(message));
     }
     // An error after which the library reads no more of the file.
-    void cut(const Place &p, std::string message) {
-        error(p, std::move(message)).damage = Damage::kCut;
+    void cut(Kind k, const Place &p, std::string message) {
+        error(k, p, std::move(message)).damage = Damage::kCut;
     }
     // One reported elsewhere, as it stands.
     void keep(Diagnostic d) { list_.push_back(std::move(d)); }
@@ -63,8 +81,8 @@ class Diagnostics {
     void sort_from(size_t first);
 
   private:
-    Diagnostic &add(const Place &p, Severity s, std::string message) {
-        list_.push_back({p, s, std::move(message), Damage::kNone, {}, {}});
+    Diagnostic &add(Kind k, const Place &p, Severity s, std::string message) {
+        list_.push_back({p, s, std::move(message), Damage::kNone, {}, {}, k, {}});
         return list_.back();
     }
     size_t count(Severity s) const;

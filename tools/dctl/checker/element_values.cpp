@@ -60,9 +60,12 @@ const std::vector<std::string_view> &file_default_tags() {
     return tags;
 }
 
-std::string suggestion(std::string_view word, const std::vector<std::string_view> &candidates) {
+void suggest(Diagnostic &d, Fix::Where where, std::string_view word,
+             const std::vector<std::string_view> &candidates) {
     std::string near = nearest_name(word, candidates);
-    return near.empty() ? "" : " (did you mean " + quoted(near) + "?)";
+    if (near.empty()) return;
+    d.message += " (did you mean " + quoted(near) + "?)";
+    d.fix = Fix{where, std::string(word), std::move(near)};
 }
 
 }  // namespace dctl

@@ -41,8 +41,10 @@ const std::vector<std::string_view> &file_default_tags();
 // The handler of the map's row for the close of tag; null when none.
 field_handler_t closing_handler(const field_map_t *map, std::string_view tag);
 
-// " (did you mean "x"?)" for the nearest candidate, or nothing.
-std::string suggestion(std::string_view word, const std::vector<std::string_view> &candidates);
+// For the nearest candidate to word: " (did you mean "x"?)" at the end of the
+// problem's message, and the edit to x as its fix. Nothing when none is near.
+void suggest(Diagnostic &d, Fix::Where where, std::string_view word,
+             const std::vector<std::string_view> &candidates);
 
 // The reader hands every element to the nearest open entry below it, however
 // deep: an element that is no child of the entry (nor, when member, a child

@@ -34,9 +34,10 @@ class Walk {
         std::unique_ptr<fbuf_t, FbufCloser> fb(handle);
         if (!fb) {
             diags_
-                .error({path_, 0, 0}, std::string("cannot read the file: ") +
-                                          (errno ? std::strerror(errno) : "no input") +
-                                          "; the library reads nothing of it")
+                .error(Kind::kUnreadableFile, {path_, 0, 0},
+                       std::string("cannot read the file: ") +
+                           (errno ? std::strerror(errno) : "no input") +
+                           "; the library reads nothing of it")
                 .damage = Damage::kUnreadable;
             return result_;
         }
@@ -67,11 +68,11 @@ class Walk {
     bool inside_section() const { return active(0) || active(1); }
 
     // A fault inside a section ends the library's read of the file.
-    void stop(const Place &at, std::string message) {
+    void stop(Kind kind, const Place &at, std::string message) {
         if (inside_section())
-            diags_.cut(at, std::move(message));
+            diags_.cut(kind, at, std::move(message));
         else
-            diags_.error(at, std::move(message));
+            diags_.error(kind, at, std::move(message));
     }
 
     std::string section_note() const {
@@ -106,21 +107,23 @@ class Walk {
     bool open(const char *name, const char *attrs, bool empty) {
         Place at = here();
         if (!name) {
-            stop(at, "a tag without a name" + section_note());
+            stop(Kind::kMalformedXml, at, "a tag without a name" + section_note());
             return !inside_section();
         }
         for (int s = 0; s < 2; ++s) {
             if (active(s) && stack_.size() - roots_[s].depth >= kLevelsBelowRoot) {
-                diags_.cut(at, "nesting too deep: " + tag_text(name) + " is more than " +
-                                   std::to_string(kLevelsBelowRoot) + " levels below <" +
-                                   std::string(kRootTag[s]) +
-                                   ">; the library stops reading the file here");
+                diags_.cut(Kind::kTooDeep, at,
+                           "nesting too deep: " + tag_text(name) + " is more than " +
+                               std::to_string(kLevelsBelowRoot) + " levels below <" +
+                               std::string(kRootTag[s]) +
+                               ">; the library stops reading the file here");
                 return false;
             }
         }
         if (stack_.size() >= kLevelsOutside) {
             diags_.error(
-                at, "nesting too deep: more than " + std::to_string(kLevelsOutside) + " levels");
+                Kind::kTooDeep, at,
+                "nesting too deep: more than " + std::to_string(kLevelsOutside) + " levels");
             return false;
         }
         Element e;
@@ -135,14 +138,16 @@ class Walk {
                 roots_[s].depth = stack_.size() + 1;
                 (s == 0 ? result_.daemons_found : result_.require_found) = true;
             } else if (roots_[s].done) {
-                diags_.warning(at, "a second <" + e.tag + "> in the file is not read");
+                diags_.warning(Kind::kUnreadSection, at,
+                               "a second <" + e.tag + "> in the file is not read");
             }
         }
         if (empty && (e.tag == kRootTag[0] || e.tag == kRootTag[1]) &&
             !active(e.tag == kRootTag[0] ? 0 : 1))
-            diags_.warning(at, "<" + e.tag +
-                                   "/> is written as an empty element; the library looks for an "
-                                   "opening tag and reads nothing of it");
+            diags_.warning(Kind::kEmptyTableElement, at,
+                           "<" + e.tag +
+                               "/> is written as an empty element; the library looks for an "
+                               "opening tag and reads nothing of it");
         e.in_daemons = active(0) && !(e.tag == kRootTag[0] && stack_.size() + 1 == roots_[0].depth);
         e.in_require = active(1) && !(e.tag == kRootTag[1] && stack_.size() + 1 == roots_[1].depth);
         sink_.element_open(e, stack_);
@@ -159,14 +164,16 @@ class Walk {
         Place at = here();
         if (stack_.empty()) {
             diags_.error(
-                at, "closing tag " + tag_text(name ? name : "", "/") + " without an open element");
+                Kind::kMismatchedClose, at,
+                "closing tag " + tag_text(name ? name : "", "/") + " without an open element");
             return true;
         }
         if (name && stack_.back().tag != name) {
             const Element &open = stack_.back();
-            stop(at, "closing tag " + tag_text(name, "/") + " does not match " +
-                         tag_text(open.tag) + " opened at " + std::to_string(open.place.line) +
-                         ":" + std::to_string(open.place.column) + section_note());
+            stop(Kind::kMismatchedClose, at,
+                 "closing tag " + tag_text(name, "/") + " does not match " + tag_text(open.tag) +
+                     " opened at " + std::to_string(open.place.line) + ":" +
+                     std::to_string(open.place.column) + section_note());
             if (inside_section()) return false;
             // Outside the sections nobody reads the file; recover at the element it closes.
             for (size_t i = stack_.size(); i-- > 0;) {
@@ -187,7 +194,7 @@ class Walk {
     // as part of the outer one.
     void end_daemon_table_early(const Element &e) {
         if (!e.in_daemons || e.tag != kRootTag[0]) return;
-        diags_.cut(e.place,
+        diags_.cut(Kind::kUnreadSection, e.place,
                    "<daemon-table> inside <daemon-table>: the library stops reading "
                    "the daemon table at its end, and nothing after it is loaded");
         roots_[0].done = true;
@@ -203,14 +210,16 @@ class Walk {
 
     void finish(int32_t error) {
         if (error != XML_ERR_NONE) {
-            stop(here(), std::string("malformed XML: ") + xml_error_text(error) +
-                             (inside_section() ? "; the file is not read past this point" : ""));
+            stop(Kind::kMalformedXml, here(),
+                 std::string("malformed XML: ") + xml_error_text(error) +
+                     (inside_section() ? "; the file is not read past this point" : ""));
             return;
         }
         if (!stack_.empty()) {
             const Element &open = stack_.back();
-            stop(open.place, tag_text(open.tag) + " is not closed before the end of the file" +
-                                 (inside_section() ? "; what it holds is not loaded" : ""));
+            stop(Kind::kMalformedXml, open.place,
+                 tag_text(open.tag) + " is not closed before the end of the file" +
+                     (inside_section() ? "; what it holds is not loaded" : ""));
         }
     }
 

@@ -36,20 +36,22 @@ void RequireRules::element_open(const Element &e, const std::vector<Element> &st
     if (e.tag != "require-entry") return;
     if (!e.in_require) {
         if (!inside_entry(stack, "daemon-entry"))
-            diags_.warning(e.place,
+            diags_.warning(Kind::kUnreadSection, e.place,
                            "<require-entry> outside the first <require-table> is not read");
         return;
     }
     if (stopped_ || !open_.empty()) return;  // an inner entry is read into the outer one
     if (rows_ >= REQUIRE_MAX) {
         stopped_ = true;
-        diags_.cut(e.place, "more than " + std::to_string(REQUIRE_MAX) +
-                                " permissions: the table is full, this entry and the rest of "
-                                "the file are not read");
+        diags_.cut(Kind::kTableFull, e.place,
+                   "more than " + std::to_string(REQUIRE_MAX) +
+                       " permissions: the table is full, this entry and the rest of "
+                       "the file are not read");
         return;
     }
     if (e.empty_tag) {
-        diags_.warning(e.place, "<require-entry/> is empty and defines no permission");
+        diags_.warning(Kind::kEmptyEntry, e.place,
+                       "<require-entry/> is empty and defines no permission");
         return;
     }
     Entry r;
@@ -81,13 +83,15 @@ void RequireRules::element_close(const Element &e, const std::vector<Element> &s
         : known                   ? tag_text(e.tag) + " holds elements"
                                   : "unknown element " + tag_text(e.tag) + " in <require-entry>";
     if (h)
-        diags_.error(e.place, what +
-                                  ": the library reads what it holds into the permission entry: " +
-                                  joined(h->effects));
+        diags_.error(Kind::kMisreadElement, e.place,
+                     what + ": the library reads what it holds into the permission entry: " +
+                         joined(h->effects));
     else if (e.tag == "require-entry")
-        diags_.warning(e.place, what + ", and the library reads nothing from it");
+        diags_.warning(Kind::kNestedEntry, e.place,
+                       what + ", and the library reads nothing from it");
     else if (!known && e.tag != "daemon-entry")
-        diags_.warning(e.place, what + " is ignored" + suggestion(e.tag, tags_));
+        suggest(diags_.warning(Kind::kUnknownElement, e.place, what + " is ignored"),
+                Fix::Where::kTagName, e.tag, tags_);
 }
 
 std::string RequireRules::value(Entry &r, const Element &e, field_handler_t handler) {
@@ -109,9 +113,10 @@ std::string RequireRules::value(Entry &r, const Element &e, field_handler_t hand
 // A name that the permission lists can never give: they cut names at these.
 void RequireRules::check_selectable(const Named &n, const char *what) {
     if (n.value.empty()) {
-        diags_.warning(n.place, std::string(what) +
-                                    " is empty: the library keeps the empty text, "
-                                    "and no permission list can name this row by it");
+        diags_.warning(Kind::kUnnamablePermission, n.place,
+                       std::string(what) +
+                           " is empty: the library keeps the empty text, "
+                           "and no permission list can name this row by it");
         return;
     }
     size_t cut = n.value.find_first_of(", \t");
@@ -119,13 +124,15 @@ void RequireRules::check_selectable(const Named &n, const char *what) {
         const char *which = n.value[cut] == ','   ? "a comma"
                             : n.value[cut] == ' ' ? "a blank"
                                                   : "a tab";
-        diags_.warning(n.place, std::string(what) + " " + quoted(n.value) + " holds " + which +
-                                    ": permission lists cut names there, so none can name this "
-                                    "row by it");
+        diags_.warning(Kind::kUnnamablePermission, n.place,
+                       std::string(what) + " " + quoted(n.value) + " holds " + which +
+                           ": permission lists cut names there, so none can name this "
+                           "row by it");
     } else if (n.value == "all") {
-        diags_.warning(n.place, std::string(what) +
-                                    " \"all\" is the keyword for every permission; this row "
-                                    "cannot be selected by it");
+        diags_.warning(Kind::kUnnamablePermission, n.place,
+                       std::string(what) +
+                           " \"all\" is the keyword for every permission; this row "
+                           "cannot be selected by it");
     }
 }
 
@@ -133,18 +140,20 @@ void RequireRules::close_entry(const Entry &r) {
     int row = rows_;
     if (!r.name) {
         // A nameless row would end the name scans before every later row.
-        diags_.error(r.place, "<require-entry> without <name> is dropped");
+        diags_.error(Kind::kNamelessEntry, r.place, "<require-entry> without <name> is dropped");
         return;
     }
     const std::string bare_help = r.configure ? "\"Can view \" and \"Can modify \"" : "\"Can \"";
     if (!r.help)
-        diags_.warning(r.place, "<require-entry> without <help>: the library writes the help " +
-                                    bare_help + " and no more");
+        diags_.warning(Kind::kMissingHelp, r.place,
+                       "<require-entry> without <help>: the library writes the help " + bare_help +
+                           " and no more");
     else if (r.help->value.empty())
-        diags_.warning(r.help->place, "<help> is empty: the library writes the help " + bare_help +
-                                          " and no more");
+        diags_.warning(
+            Kind::kMissingHelp, r.help->place,
+            "<help> is empty: the library writes the help " + bare_help + " and no more");
     if (r.configure && row + 1 >= REQUIRE_MAX) {
-        diags_.error(r.place,
+        diags_.error(Kind::kTableFull, r.place,
                      "no room for the control row of this configure entry: it would be row " +
                          std::to_string(REQUIRE_MAX) + "; the entry stays unsplit");
         rows_ = REQUIRE_MAX;
@@ -162,12 +171,20 @@ void RequireRules::close_entry(const Entry &r) {
     if (r.alias) names_.push_back({r.alias->value, r.alias->place, row, "alias"});
 }
 
+std::vector<Named> RequireRules::row_names() const {
+    std::vector<Named> out;
+    for (const RowName &n : names_)
+        if (std::string_view(n.kind) == "name") out.push_back({n.value, n.place});
+    return out;
+}
+
 // The lookups scan rows in order, so a later row of the same name is never found.
 void RequireRules::claim(const std::string &value, const Place &at, int row, const char *what) {
     for (const RowName &o : names_) {
         if (o.value != value || o.row == row) continue;
-        diags_.error(at, what + quoted(value) + " is already defined at " + place_text(o.place) +
-                             " (the " + o.kind + " of row " + std::to_string(o.row) + ")");
+        diags_.error(Kind::kDuplicatePermission, at,
+                     what + quoted(value) + " is already defined at " + place_text(o.place) +
+                         " (the " + o.kind + " of row " + std::to_string(o.row) + ")");
         return;
     }
 }
@@ -179,21 +196,24 @@ void RequireRules::check_constant(const Entry &r) {
     if (known == std::end(kPermissionConstants)) {
         std::vector<std::string_view> names;
         for (const PermissionConstant &k : kPermissionConstants) names.push_back(k.name);
-        diags_.warning(c.place, "constant " + quoted(c.value) + " binds no permission mask" +
-                                    suggestion(c.value, names));
+        suggest(diags_.warning(Kind::kUnboundConstant, c.place,
+                               "constant " + quoted(c.value) + " binds no permission mask"),
+                Fix::Where::kText, c.value, names);
     } else if (known->pair && !r.configure) {
         diags_.error(
-            c.place,
+            Kind::kPairWithoutConfigure, c.place,
             "pair constant " + quoted(c.value) +
                 " without <configure>: there is no control row, so its control mask stays empty");
     } else if (!known->pair && r.configure) {
         diags_.warning(
-            c.place, "constant " + quoted(c.value) + " on a configure entry binds the control row");
+            Kind::kConstantOnConfigure, c.place,
+            "constant " + quoted(c.value) + " on a configure entry binds the control row");
     }
     for (const Named &o : constants_) {
         if (o.value != c.value) continue;
-        diags_.warning(c.place, "constant " + quoted(c.value) + " is already bound at " +
-                                    place_text(o.place) + "; the later entry wins");
+        diags_.warning(Kind::kConstantRebound, c.place,
+                       "constant " + quoted(c.value) + " is already bound at " +
+                           place_text(o.place) + "; the later entry wins");
         break;
     }
     constants_.push_back(c);

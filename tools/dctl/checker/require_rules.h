@@ -23,6 +23,9 @@ class RequireRules {
     void element_open(const Element &e, const std::vector<Element> &stack);
     void element_close(const Element &e, const std::vector<Element> &stack);
 
+    // The name of each row the loader fills, with the place of its <name>, in row order.
+    std::vector<Named> row_names() const;
+
   private:
     struct Entry {  // a require-entry being read
         Place place;

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/context.h"
 #include "writers/report.h"
@@ -30,6 +31,10 @@ int cmd_cat(Context &ctx, Args args, Report &out);
 int cmd_diff(Context &ctx, Args args, Report &out);
 int cmd_products(Context &ctx, Args args, Report &out);
 int cmd_check(Context &ctx, Args args, Report &out);
+int cmd_files(Context &ctx, Args args, Report &out);
 int cmd_lsp(Context &ctx, Args args, Report &out);
+
+// The names that show --field takes, for its messages and for completion.
+std::vector<std::string> show_field_names();
 
 }  // namespace dctl

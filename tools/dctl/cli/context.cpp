@@ -37,12 +37,15 @@ std::string default_root() {
     return "/";
 }
 
-uint32_t parse_model(const std::string &text) {
+
+}  // namespace
+
+uint32_t product_id(const std::string &text, std::string_view option) {
     if (std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         errno = 0;
         unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
         if (errno == ERANGE || v >= kProductIds)
-            usage_error("--model: " + text + " is not a model number (0 to " +
+            usage_error(std::string(option) + ": " + text + " is not a model number (0 to " +
                         std::to_string(kProductIds - 1) + ")");
         return uint32_t(v);
     }
@@ -51,13 +54,15 @@ uint32_t parse_model(const std::string &text) {
         std::vector<std::string> names;
         for (size_t i = 0; const product_info_t *q = product_info_at(i); ++i)
             if (q->name) names.emplace_back(q->name);
-        usage_error("--model: no product is named '" + text + "'" + did_you_mean(text, names) +
+        usage_error(std::string(option) + ": no product is named '" + text + "'" + did_you_mean(text, names) +
                     " (see dctl products)");
     }
     return p->id;
 }
 
-}  // namespace
+std::string damage_text(const DamageLine &d) {
+    return d.place.file.empty() ? d.message : place_text(d.place) + ": " + d.message;
+}
 
 Context make_context(const Options &options) {
     Context ctx;
@@ -65,7 +70,7 @@ Context make_context(const Options &options) {
     // A root given as "t/" must not make the library build "t//var/run/...".
     ctx.root = display_path(options.root.empty() ? default_root() : options.root);
     while (ctx.root.size() > 1 && ctx.root.back() == '/') ctx.root.pop_back();
-    if (!options.model.empty()) product_info_set_model(parse_model(options.model));
+    if (!options.model.empty()) product_info_set_model(product_id(options.model, "--model"));
     ctx.model = product_model_or_base_model();
     if (!options.state.empty()) ctx.state = parse_state(options.state);
     chassis_state_set(&ctx.state);

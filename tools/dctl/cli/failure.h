@@ -13,6 +13,7 @@ inline constexpr int kExitUsage = 2;
 struct Failure {
     int status;
     std::string message;
+    bool not_found = false;  // a name looked up that nothing has
 };
 
 [[noreturn]] inline void usage_error(std::string message) {
@@ -20,6 +21,9 @@ struct Failure {
 }
 [[noreturn]] inline void fail(std::string message) {
     throw Failure{kExitFound, std::move(message)};
+}
+[[noreturn]] inline void not_found(std::string message) {
+    throw Failure{kExitFound, std::move(message), true};
 }
 
 }  // namespace dctl

@@ -23,12 +23,12 @@ namespace {
 // clang-format off
 constexpr Command kCommands[] = {
     /* name       handler       usage       help, options, example */
-    {"list",     cmd_list,     "",
-     "the daemon table in index order (--unsupported: the refused ones; --all: both; --state: may each run)",
-     "--root --dir --model --state --unsupported --all --json --quiet", "dctl --model vx960 --state re-master=1 list"},
+    {"list",     cmd_list,     "[PATTERN]",
+     "the daemon table in index order (--unsupported: the refused ones; --all: both; --state: may each run, and why; a tag pattern, --product, --flag: only those)",
+     "--root --dir --model --state --unsupported --all --product --flag --json --quiet", "dctl --model vx960 --state re-master=1 list"},
     {"show",     cmd_show,     "NAME|INDEX",
-     "every attribute of one daemon, where it is defined, whether it may run in --state, or why it is not loaded",
-     "--root --dir --model --state --json --quiet", "dctl show rtmd"},
+     "every attribute of one daemon, where it is defined, whether it may run in --state and why, or why it is not loaded; --field: bare values",
+     "--root --dir --model --state --field --json --quiet", "dctl show rtmd --field binary"},
     {"cat",      cmd_cat,      "NAME|INDEX",
      "the entry that defines a daemon, as written, after its file and line and the per-file defaults that apply",
      "--root --dir --model --json --quiet", "dctl cat rtmd"},
@@ -41,9 +41,12 @@ constexpr Command kCommands[] = {
     {"diff",     cmd_diff,     "[OLD NEW]",
      "what differs between two trees, or with two --model between two products; exit 1 when they differ",
      "--root --model --dir --json", "dctl diff --model vx480 --model vx960"},
+    {"files",    cmd_files,    "",
+     "the read plan of each table: the definition directories, the files in read order with what each gives, the names passed over and why",
+     "--root --dir --model --json --quiet", "dctl --root / files"},
     {"check",    cmd_check,    "[PATH...]",
-     "validate definition files (default: those of the tree)",
-     "--root --dir --model --json", "dctl check usr/lib/dd/acme.dml"},
+     "validate definition files (default: those of the tree, and below --root the daemons' paths); --strict: warnings fail too",
+     "--root --dir --model --strict --format --no-path-checks --json", "dctl --root . check --strict --format sarif"},
     {"lsp",      cmd_lsp,      "",
      "a language server for definition files, on standard input and output",
      "", "dctl lsp"},
@@ -108,9 +111,92 @@ void print_command_help(const Command &c) {
     write_out(out);
 }
 
+// Only diff compares two products; elsewhere a second value would silently win.
+void check_repeats(const Options &options, std::string_view command) {
+    if (command != "diff" && options.models.size() > 1)
+        usage_error("--model given " + std::to_string(options.models.size()) +
+                    " times: one product, or two with 'diff'");
+    if (options.states.size() > 1)
+        usage_error("--state given " + std::to_string(options.states.size()) +
+                    " times: give every key in one --state KEY=N,...");
+}
+
+// The options that belong to one command, and --format's values.
+void check_owners(Options &options, std::string_view command) {
+    struct Owner {
+        std::string_view option, command;
+        bool given;
+    };
+    const Owner owners[] = {
+        {"--format", "check", !options.format.empty()},
+        {"--strict", "check", options.strict},
+        {"--no-path-checks", "check", options.no_path_checks},
+        {"--field", "show", !options.fields.empty()},
+        {"--product", "list", !options.products.empty()},
+        {"--flag", "list", !options.flags.empty()},
+    };
+    for (const Owner &o : owners)
+        if (o.given && o.command != command)
+            usage_error(std::string(o.option) + " belongs to '" + std::string(o.command) + "'");
+    if (options.format.empty()) return;
+    if (options.format != "text" && options.format != "json" && options.format != "sarif")
+        usage_error("--format " + options.format + ": text, json or sarif");
+    if (options.json && options.format != "json")
+        usage_error("--json and --format " + options.format + ": one of them");
+    options.json = options.format == "json";
+}
+
 void print_damage(const Context &ctx) {
     if (ctx.options.quiet) return;
-    for (const std::string &line : ctx.damage) std::fprintf(stderr, "dctl: %s\n", line.c_str());
+    for (const DamageLine &d : ctx.damage)
+        std::fprintf(stderr, "dctl: %s\n", damage_text(d).c_str());
+}
+
+// The damage in the JSON form, one object each; standard error still names it
+// unless --quiet.
+void add_damage_block(Report &report, const Context &ctx) {
+    Block &t = report.table("tree_damage", {"file", "line", "column", "message"});
+    for (const DamageLine &d : ctx.damage) {
+        const bool placed = d.place.line != 0;
+        t.rows.push_back({d.place.file.empty() ? Value::absent() : Value::str(display_path(d.place.file)),
+                          placed ? Value::integer(d.place.line) : Value::absent(),
+                          placed ? Value::integer(d.place.column) : Value::absent(),
+                          Value::str(d.message)});
+    }
+}
+
+// Whether the words ask for JSON, read before they are parsed: a usage error
+// in them is answered in the form asked for.
+bool asks_for_json(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view w = argv[i];
+        if (w == "--") break;
+        if (w == "--json" || w == "--format=json") return true;
+        if (w == "--format" && i + 1 < argc && std::string_view(argv[i + 1]) == "json") return true;
+    }
+    return false;
+}
+
+// The JSON error document of a command that gave up.
+std::string error_document(const Failure &f, const Context *ctx) {
+    Report report;
+    Block &e = report.fields("error");
+    e.fields.push_back({"status", Value::integer(f.status)});
+    e.fields.push_back({"kind", Value::str(f.status == kExitUsage ? "usage"
+                                           : f.not_found          ? "not_found"
+                                                                  : "failure")});
+    e.fields.push_back({"message", Value::str(f.message)});
+    if (ctx) {
+        add_context_block(report, *ctx);
+        add_damage_block(report, *ctx);
+    }
+    return render_json(report);
+}
+
+// A command that reads the tables names their damage in its JSON.
+bool names_damage(std::string_view command) {
+    return command == "list" || command == "show" || command == "cat" || command == "perms" ||
+           command == "files";
 }
 
 int run(int argc, char **argv) {
@@ -142,18 +228,24 @@ int run(int argc, char **argv) {
     if (options.all && options.unsupported) usage_error("--all and --unsupported: one of them");
     if (!options.state.empty() && command->name != "show" && command->name != "list")
         usage_error("--state belongs to 'show' and 'list'");
+    check_repeats(options, command->name);
+    check_owners(options, command->name);
     Context ctx = make_context(options);
     Report report;
     int status = kExitOk;
     try {
         status = command->handler(ctx, Args(options.words).subspan(1), report);
     } catch (const Failure &f) {
+        if (options.json) write_out(error_document(f, &ctx));
         flush_out();
         std::fprintf(stderr, "dctl: %s\n", f.message.c_str());
         print_damage(ctx);
         return f.status;
     }
-    std::string text = options.json ? render_json(report) : render_text(report);
+    if (options.json && !report.verbatim && names_damage(command->name)) add_damage_block(report, ctx);
+    std::string text = report.verbatim ? *report.verbatim
+                       : options.json  ? render_json(report)
+                                       : render_text(report);
     write_out(text);
     flush_out();
     print_damage(ctx);
@@ -183,6 +275,7 @@ int main(int argc, char **argv) {
     try {
         status = dctl::run(argc, argv);
     } catch (const dctl::Failure &f) {
+        if (dctl::asks_for_json(argc, argv)) dctl::write_out(dctl::error_document(f, nullptr));
         dctl::flush_out();
         std::fprintf(stderr, "dctl: %s\n", f.message.c_str());
         status = f.status;

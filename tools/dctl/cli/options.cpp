@@ -15,23 +15,30 @@ struct OptionRow {
     std::string_view help;
     std::string Options::*text;
     bool Options::*flag;
+    std::vector<std::string> Options::*every = nullptr;  // each value given, in order
 };
 
 // clang-format off
 constexpr OptionRow kOptions[] = {
-    /* name            arg                help                                                    */
-    {"--root",        "PREFIX",          "install prefix of the definition tree",                 &Options::root,  nullptr},
-    {"--dir",         "DIR",             "override definition directory (below the prefix)",      &Options::dir,   nullptr},
-    {"--model",       "NUMBER|NAME",     "product to load the tables for",                        &Options::model, nullptr},
-    {"--state",       "KEY=N,...",       "chassis and mastership state for 'show' and 'list'",    &Options::state, nullptr},
-    {"--unsupported", "",                "'list': the daemons refused for the product",           nullptr, &Options::unsupported},
-    {"--all",         "",                "'list': the refused daemons too, marked as not loaded", nullptr, &Options::all},
-    {"--json",        "",                "print one JSON document instead of text",               nullptr, &Options::json},
-    {"--quiet",       "",                "'list', 'show', 'cat', 'perms': no lines about a damaged tree", nullptr, &Options::quiet},
-    {"--help",        "",                "print this help",                                       nullptr, &Options::help},
-    {"--version",     "",                "print the version",                                     nullptr, &Options::version},
+    /* name               arg                help                                                    text / flag, every value */
+    {"--root",           "PREFIX",          "install prefix of the definition tree",                 &Options::root,  nullptr},
+    {"--dir",            "DIR",             "override definition directory (below the prefix)",      &Options::dir,   nullptr},
+    {"--model",          "NUMBER|NAME",     "product to load the tables for",                        &Options::model, nullptr, &Options::models},
+    {"--state",          "KEY=N,...",       "chassis and mastership state for 'show' and 'list'",    &Options::state, nullptr, &Options::states},
+    {"--unsupported",    "",                "'list': the daemons refused for the product",           nullptr, &Options::unsupported},
+    {"--all",            "",                "'list': the refused daemons too, marked as not loaded", nullptr, &Options::all},
+    {"--product",        "NAME",            "'list': the daemons that run on that product (may repeat)", &Options::last_product, nullptr, &Options::products},
+    {"--flag",           "FLAG",            "'list': the daemons with that flag (may repeat)",       &Options::last_flag, nullptr, &Options::flags},
+    {"--field",          "FIELD",           "'show': that field's bare value alone (may repeat)",    &Options::last_field, nullptr, &Options::fields},
+    {"--format",         "text|json|sarif", "'check': the form of the problems",                     &Options::format, nullptr},
+    {"--strict",         "",                "'check': warnings fail the check as errors do",         nullptr, &Options::strict},
+    {"--no-path-checks", "",                "'check': look for no binary or config path below the root", nullptr, &Options::no_path_checks},
+    {"--json",           "",                "print one JSON document instead of text",               nullptr, &Options::json},
+    {"--quiet",          "",                "'list', 'show', 'cat', 'perms', 'files': no lines about a damaged tree", nullptr, &Options::quiet},
+    {"--help",           "",                "print this help",                                       nullptr, &Options::help},
+    {"--version",        "",                "print the version",                                     nullptr, &Options::version},
     // Without help: hidden from --help, for completion scripts only.
-    {"--complete",    "KIND",            "",                                                      &Options::complete, nullptr},
+    {"--complete",       "KIND",            "",                                                      &Options::complete, nullptr},
 };
 // clang-format on
 
@@ -76,7 +83,7 @@ Options parse_options(int argc, char **argv) {
         if (value.empty())
             usage_error("option " + std::string(name) + " needs a value " + std::string(row->arg));
         o.*(row->text) = value;
-        if (row->text == &Options::model) o.models.push_back(value);
+        if (row->every) (o.*(row->every)).push_back(value);
     }
     return o;
 }

@@ -1,6 +1,8 @@
 // dctl check: validates definition files and reports each problem at its place.
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 
@@ -8,19 +10,23 @@
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "tree/tree_reading.h"
+#include "writers/sarif_writer.h"
 
 namespace dctl {
 
 namespace {
 
-// "file:line:column: error: message", one line each.
+// "file:line:column: error: message", one line each; a warning that fails
+// the check under --strict says so at its end.
 std::string diagnostic_lines(const Block &b) {
     std::string out;
     for (const Row &r : b.rows) {
         out += r[0].text;
         if (r[1].number > 0)
             out += ":" + std::to_string(r[1].number) + ":" + std::to_string(r[2].number);
-        out += ": " + r[3].text + ": " + r[4].text + "\n";
+        out += ": " + r[3].text + ": " + r[4].text;
+        if (r[3].text == "warning" && r[6].flag) out += " [--strict]";
+        out += "\n";
     }
     return out;
 }
@@ -30,9 +36,12 @@ std::string plural(int64_t n, const char *word) {
 }
 
 std::string summary_line(const Block &b) {
-    return plural(b.fields[0].second.number, "file") +
-           " checked: " + plural(b.fields[1].second.number, "error") + ", " +
-           plural(b.fields[2].second.number, "warning") + "\n";
+    std::string out = plural(b.fields[0].second.number, "file") +
+                      " checked: " + plural(b.fields[1].second.number, "error") + ", " +
+                      plural(b.fields[2].second.number, "warning");
+    if (b.fields.size() > 3 && b.fields[3].second.flag && b.fields[2].second.number > 0)
+        out += " (--strict: the warnings fail the check)";
+    return out + "\n";
 }
 
 }  // namespace
@@ -43,6 +52,11 @@ int cmd_check(Context &ctx, Args args, Report &out) {
         std::vector<TreePath> paths = definition_tree(ctx);
         check_tree(checker, paths);
         if (finds_no_file(paths)) checker.report_empty_tree(ctx.root);
+        // Below a root given, the paths the daemons name are those of that system.
+        if (!ctx.options.root.empty() && !ctx.options.no_path_checks) {
+            daemon_control_init();
+            checker.check_paths(ctx.root, ctx.model);
+        }
     }
     for (const std::string &path : args) {
         struct stat st;
@@ -60,24 +74,39 @@ int cmd_check(Context &ctx, Args args, Report &out) {
         }
     }
     const Diagnostics &diags = checker.diagnostics();
-    Block &problems = out.table("problems", {"file", "line", "column", "severity", "message"});
+    const bool strict = ctx.options.strict;
+    const int status =
+        std::ranges::any_of(diags.list(),
+                            [&](const Diagnostic &d) { return fails_check(d, strict); })
+            ? kExitFound
+            : kExitOk;
+    if (ctx.options.format == "sarif") {
+        out.verbatim = render_sarif({&diags.list(), ctx.root, strict, status});
+        return status;
+    }
+    Block &problems =
+        out.table("problems", {"file", "line", "column", "severity", "message", "id", "fails"});
     problems.text_form = diagnostic_lines;
     for (const Diagnostic &d : diags.list())
-        problems.rows.push_back(
-            {Value::str(display_path(d.place.file)),
-             d.place.line ? Value::integer(d.place.line) : Value::absent(),
-             d.place.line ? Value::integer(d.place.column) : Value::absent(),
-             Value::str(std::string(severity_word(d.severity))), Value::str(d.message)});
+        problems.rows.push_back({Value::str(display_path(d.place.file)),
+                                 d.place.line ? Value::integer(d.place.line) : Value::absent(),
+                                 d.place.line ? Value::integer(d.place.column) : Value::absent(),
+                                 Value::str(std::string(severity_word(d.severity))),
+                                 Value::str(d.message),
+                                 Value::str(std::string(kind_info(d.kind).id)),
+                                 Value::boolean(fails_check(d, strict))});
     Block &summary = out.fields("summary");
     summary.text_heading = false;
     summary.text_form = summary_line;
     summary.fields.push_back({"files", Value::integer(int64_t(checker.files()))});
     summary.fields.push_back({"errors", Value::integer(int64_t(diags.errors()))});
     summary.fields.push_back({"warnings", Value::integer(int64_t(diags.warnings()))});
+    summary.fields.push_back({"strict", Value::boolean(strict)});
+    summary.fields.push_back({"failed", Value::boolean(status != kExitOk)});
     // In the JSON form only: the text form of check is its problem lines.
     add_context_block(out, ctx);
     out.blocks.back().text_form = [](const Block &) { return std::string(); };
-    return diags.errors() ? kExitFound : kExitOk;
+    return status;
 }
 
 }  // namespace dctl

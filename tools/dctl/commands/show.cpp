@@ -8,9 +8,12 @@
 #include "cli/commands.h"
 #include "cli/failure.h"
 #include "daemon/admission_rules.h"
+#include "cli/nearest_name.h"
 #include "tree/daemon_lookup.h"
 #include "tree/record_words.h"
+#include "tree/run_policy_reason.h"
 #include "tree/state_keys.h"
+#include "writers/text_table.h"
 
 namespace dctl {
 
@@ -100,6 +103,30 @@ int why_not(Context &ctx, const std::string &word, const std::vector<DaemonDefin
     return kExitFound;
 }
 
+// The bare values of the fields asked for, in the order asked, from the
+// record and the run policy's answer.
+std::string picked_fields(const Report &out, const std::vector<std::string> &names) {
+    std::string text;
+    for (const std::string &name : names) {
+        const Value *found = nullptr;
+        for (const Block &b : out.blocks)
+            if (b.name == "daemon" || b.name == "run_policy")
+                for (const Field &f : b.fields)
+                    if (f.first == name) found = &f.second;
+        // commit_check_socket is a field of some records only: none is an empty value.
+        if (!found && name == "commit_check_socket") {
+            text += "\n";
+            continue;
+        }
+        if (!found) {
+            usage_error("--field " + name + ": no such field" +
+                        did_you_mean(name, show_field_names()) + " (see dctl show NAME)");
+        }
+        text += bare_value(*found);
+    }
+    return text;
+}
+
 }  // namespace
 
 int cmd_show(Context &ctx, Args args, Report &out) {
@@ -109,7 +136,7 @@ int cmd_show(Context &ctx, Args args, Report &out) {
         std::vector<DaemonDefinition> defs = definitions_of(*tree, args[0]);
         if (!defs.empty()) return why_not(ctx, args[0], defs, out);
         if (dct_daemon_unsupported(args[0].c_str()))
-            fail("daemon '" + args[0] + "' is defined but not supported on " +
+            not_found("daemon '" + args[0] + "' is defined but not supported on " +
                  product_name(ctx.model) + " (model " + std::to_string(ctx.model) + ")");
         no_such_daemon(args[0], *tree);
     }
@@ -127,7 +154,16 @@ int cmd_show(Context &ctx, Args args, Report &out) {
     uint8_t allow = dct_allow_peer_daemon(d);
     run.fields.push_back({"may_run", Value::boolean(allow != 0)});
     run.fields.push_back({"answer", Value::integer(allow)});
+    // With a state given, why: the row that decided, what it read, what the others lack.
+    if (!ctx.options.state.empty()) add_policy_reason(out, policy_reason(d, ctx.state));
+    if (!ctx.options.fields.empty()) out.verbatim = picked_fields(out, ctx.options.fields);
     return kExitOk;
+}
+
+std::vector<std::string> show_field_names() {
+    std::vector<std::string> names = daemon_record_keys();
+    names.insert(names.end(), {"may_run", "answer"});
+    return names;
 }
 
 }  // namespace dctl

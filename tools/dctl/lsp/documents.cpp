@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "writers/uri_escape.h"
+
 namespace dctl {
 
 namespace {
@@ -39,20 +41,7 @@ std::string uri_path(std::string_view uri) {
     return out;
 }
 
-std::string path_uri(std::string_view path) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out = "file://";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || std::string_view("/-._~").find(char(c)) != std::string_view::npos) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
-}
+std::string path_uri(std::string_view path) { return "file://" + uri_escape(path); }
 
 std::string canonical(const std::string &path) {
     std::error_code ec;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "writers/source_text.h"
 #include "writers/utf8.h"
 
 namespace dctl {
@@ -10,18 +11,6 @@ namespace dctl {
 namespace {
 
 using json = nlohmann::json;
-
-// The line of text that starts at line (1-based), without its line end.
-std::string_view line_of(std::string_view text, uint32_t line) {
-    size_t start = 0;
-    for (uint32_t n = 1; n < line; ++n) {
-        size_t nl = text.find('\n', start);
-        if (nl == std::string_view::npos) return {};
-        start = nl + 1;
-    }
-    size_t nl = text.find('\n', start);
-    return text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-}
 
 // Bytes of the character at s[i] as the editor counts it: a byte of no
 // character stands for one (the editor shows it as U+FFFD).
@@ -31,18 +20,6 @@ size_t character_bytes(std::string_view s, size_t i) {
 
 // UTF-16 units of a character of so many bytes: one, or a pair beyond U+FFFF.
 uint32_t utf16_units(size_t bytes) { return bytes == 4 ? 2 : 1; }
-
-// UTF-16 units of the first bytes of line.
-uint32_t utf16_column(std::string_view line, size_t bytes) {
-    bytes = std::min(bytes, line.size());
-    uint32_t units = 0;
-    for (size_t i = 0; i < bytes;) {
-        size_t n = character_bytes(line, i);
-        units += utf16_units(n);
-        i += n;
-    }
-    return units;
-}
 
 json position(uint32_t line, uint32_t character) {
     return {{"line", line}, {"character", character}};
@@ -77,16 +54,7 @@ size_t cursor_offset(std::string_view text, const json &params) {
 json place_range(std::string_view text, const Place &p) {
     if (p.line == 0) return {{"start", position(0, 0)}, {"end", position(0, 0)}};
     std::string_view line = line_of(text, p.line);
-    size_t start = std::min<size_t>(p.column ? p.column - 1 : 0, line.size());
-    size_t end = start;
-    if (end < line.size() && line[end] == '<') {
-        size_t gt = line.find('>', end);
-        end = gt == std::string_view::npos ? line.size() : gt + 1;
-    } else {
-        while (end < line.size() && line[end] != '<' &&
-               !std::isspace(static_cast<unsigned char>(line[end])))
-            ++end;
-    }
+    auto [start, end] = place_span(line, p.column);
     return {{"start", position(p.line - 1, utf16_column(line, start))},
             {"end", position(p.line - 1, utf16_column(line, end))}};
 }

@@ -93,44 +93,71 @@ std::vector<std::string> passthru_lines(const dct_t *d) {
 
 }  // namespace
 
+namespace {
+
+Value ext_id_value(const dct_t *d) {
+    std::string name = ext_id_name(dct_ext_id(d));
+    return name.empty() ? Value::null() : Value::str(name);
+}
+
+struct RecordField {
+    const char *key;
+    Value (*value)(const dct_t *d);
+};
+
+// In the order show prints them.
+// clang-format off
+constexpr RecordField kRecordFields[] = {
+    {"index", [](const dct_t *d) { return Value::integer(dct_index(d)); }},
+    {"constant", [](const dct_t *d) { return Value::text_or_null(d->dc_constant); }},
+    {"tag", [](const dct_t *d) { return Value::text_or_null(dct_tag(d)); }},
+    {"alias", [](const dct_t *d) { return Value::text_or_null(dct_alias(d)); }},
+    {"description", [](const dct_t *d) { return Value::text_or_null(dct_name(d)); }},
+    {"exec_name", [](const dct_t *d) { return Value::text_or_null(dct_exec_name(d)); }},
+    {"ext_id", [](const dct_t *d) { return Value::integer(dct_ext_id(d)); }},
+    {"ext_id_name", [](const dct_t *d) { return ext_id_value(d); }},
+    {"binary", [](const dct_t *d) { return Value::text_or_null(dct_binary(d)); }},
+    {"config", [](const dct_t *d) { return Value::text_or_null(dct_config(d)); }},
+    {"package", [](const dct_t *d) { return Value::text_or_null(dct_package(d)); }},
+    {"pid", [](const dct_t *d) { return Value::integer(dct_pid(d)); }},
+    {"fixed_pid", [](const dct_t *d) { return Value::boolean(dct_is_fixed_pid(d)); }},
+    {"pid_name", [](const dct_t *d) { return Value::text_or_null(dct_pid_name(d)); }},
+    {"tnp_port", [](const dct_t *d) { return Value::integer(dct_tnpport(d)); }},
+    {"flags", [](const dct_t *d) { return Value::words(flag_words(d->dc_flags)); }},
+    {"flags_word", [](const dct_t *d) { return Value::hex(d->dc_flags, 8); }},
+    {"products", [](const dct_t *d) { return Value::words(product_words(dct_product_mask(d))); }},
+    {"restart", [](const dct_t *d) { return Value::str(visibility_word(d->dc_restart)); }},
+    {"system_process", [](const dct_t *d) { return Value::str(visibility_word(d->dc_system_process)); }},
+    {"system_process_failover", [](const dct_t *d) { return Value::str(visibility_word(d->dc_system_process_failover)); }},
+    {"init_args", [](const dct_t *d) { return Value::text_or_null(dct_init_args(d)); }},
+    {"dyndb_commit", [](const dct_t *d) { return Value::text_or_null(dct_dyndb_commit(d)); }},
+    {"propagation_commit", [](const dct_t *d) { return Value::text_or_null(dct_propagation_commit(d)); }},
+    {"protocol_mastership", [](const dct_t *d) { return Value::text_or_null(dct_protocol_mastership(d)); }},
+    {"chassis_mastership", [](const dct_t *d) { return Value::text_or_null(dct_chassis_mastership(d)); }},
+    {"gres", [](const dct_t *d) { return Value::text_or_null(dct_gres(d)); }},
+    {"commit_check", [](const dct_t *d) { return Value::text_or_null(dct_commit_check(d)); }},
+    {"init_passthru", [](const dct_t *d) { return Value::lines(passthru_lines(d)); }},
+    {"pid_file", [](const dct_t *d) { return Value::text_or_null(dct_pidfile(d)); }},
+    {"mgmt_socket", [](const dct_t *d) { return Value::text_or_null(dct_mgmt_sock_name(d, 0)); }},
+    {"commit_check_socket", [](const dct_t *d) { return Value::text_or_null(dct_mgmt_sock_name(d, 1)); }},
+};
+// clang-format on
+
+}  // namespace
+
 std::vector<Field> daemon_record_fields(const dct_t *d) {
     std::vector<Field> b;
-    auto add = [&](const char *key, Value v) { b.push_back({key, std::move(v)}); };
-    std::string ext_name = ext_id_name(dct_ext_id(d));
-    add("index", Value::integer(dct_index(d)));
-    add("constant", Value::text_or_null(d->dc_constant));
-    add("tag", Value::text_or_null(dct_tag(d)));
-    add("alias", Value::text_or_null(dct_alias(d)));
-    add("description", Value::text_or_null(dct_name(d)));
-    add("exec_name", Value::text_or_null(dct_exec_name(d)));
-    add("ext_id", Value::integer(dct_ext_id(d)));
-    add("ext_id_name", ext_name.empty() ? Value::null() : Value::str(ext_name));
-    add("binary", Value::text_or_null(dct_binary(d)));
-    add("config", Value::text_or_null(dct_config(d)));
-    add("package", Value::text_or_null(dct_package(d)));
-    add("pid", Value::integer(dct_pid(d)));
-    add("fixed_pid", Value::boolean(dct_is_fixed_pid(d)));
-    add("pid_name", Value::text_or_null(dct_pid_name(d)));
-    add("tnp_port", Value::integer(dct_tnpport(d)));
-    add("flags", Value::words(flag_words(d->dc_flags)));
-    add("flags_word", Value::hex(d->dc_flags, 8));
-    add("products", Value::words(product_words(dct_product_mask(d))));
-    add("restart", Value::str(visibility_word(d->dc_restart)));
-    add("system_process", Value::str(visibility_word(d->dc_system_process)));
-    add("system_process_failover", Value::str(visibility_word(d->dc_system_process_failover)));
-    add("init_args", Value::text_or_null(dct_init_args(d)));
-    add("dyndb_commit", Value::text_or_null(dct_dyndb_commit(d)));
-    add("propagation_commit", Value::text_or_null(dct_propagation_commit(d)));
-    add("protocol_mastership", Value::text_or_null(dct_protocol_mastership(d)));
-    add("chassis_mastership", Value::text_or_null(dct_chassis_mastership(d)));
-    add("gres", Value::text_or_null(dct_gres(d)));
-    add("commit_check", Value::text_or_null(dct_commit_check(d)));
-    add("init_passthru", Value::lines(passthru_lines(d)));
-    add("pid_file", Value::text_or_null(dct_pidfile(d)));
-    add("mgmt_socket", Value::text_or_null(dct_mgmt_sock_name(d, 0)));
-    if (dct_commit_check(d))
-        add("commit_check_socket", Value::text_or_null(dct_mgmt_sock_name(d, 1)));
+    for (const RecordField &f : kRecordFields)
+        // A record without a commit check has no socket for it.
+        if (std::string_view(f.key) != "commit_check_socket" || dct_commit_check(d))
+            b.push_back({f.key, f.value(d)});
     return b;
+}
+
+std::vector<std::string> daemon_record_keys() {
+    std::vector<std::string> keys;
+    for (const RecordField &f : kRecordFields) keys.emplace_back(f.key);
+    return keys;
 }
 
 }  // namespace dctl

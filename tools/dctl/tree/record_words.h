@@ -34,5 +34,7 @@ std::vector<std::string> row_flag_words(uint32_t flags);
 
 // Every attribute of a record as the library derived it, in the order show prints them.
 std::vector<Field> daemon_record_fields(const dct_t *d);
+// Every key that daemon_record_fields may give, in its order.
+std::vector<std::string> daemon_record_keys();
 
 }  // namespace dctl

@@ -17,20 +17,21 @@ namespace {
 struct StateKey {
     std::string_view key;
     int32_t chassis_state_t::*field;
+    StateQuery query;  // the query that answers the field
 };
 
 // clang-format off
 constexpr StateKey kStateKeys[] = {
-    /* key               field                                          */
-    {"group",            &chassis_state_t::get_protocol_group           },
-    {"protocol-master",  &chassis_state_t::is_re_protocol_master        },
-    {"protocol-backup",  &chassis_state_t::is_re_protocol_backup        },
-    {"protocol-blank",   &chassis_state_t::is_re_protocol_blank         },
-    {"lcc",              &chassis_state_t::is_lcc                       },
-    {"global-chassis",   &chassis_state_t::is_global_chassis            },
-    {"re-master",        &chassis_state_t::re_is_master                 },
-    {"re-backup",        &chassis_state_t::re_is_backup                 },
-    {"fpc",              &chassis_state_t::is_fpc                       },
+    /* key               field                                  query                            */
+    {"group",            &chassis_state_t::get_protocol_group,    nmchassis_get_protocol_group   },
+    {"protocol-master",  &chassis_state_t::is_re_protocol_master, nmchassis_is_re_protocol_master},
+    {"protocol-backup",  &chassis_state_t::is_re_protocol_backup, nmchassis_is_re_protocol_backup},
+    {"protocol-blank",   &chassis_state_t::is_re_protocol_blank,  nmchassis_is_re_protocol_blank },
+    {"lcc",              &chassis_state_t::is_lcc,                nmchassis_is_lcc               },
+    {"global-chassis",   &chassis_state_t::is_global_chassis,     mcontrol_is_global_chassis     },
+    {"re-master",        &chassis_state_t::re_is_master,          mcontrol_re_is_master          },
+    {"re-backup",        &chassis_state_t::re_is_backup,          mcontrol_re_is_backup          },
+    {"fpc",              &chassis_state_t::is_fpc,                mcontrol_is_fpc                },
 };
 // clang-format on
 static_assert(std::size(kStateKeys) * sizeof(int32_t) == sizeof(chassis_state_t),
@@ -61,12 +62,8 @@ chassis_state_t parse_state(const std::string &text) {
         for (const StateKey &k : kStateKeys)
             if (k.key == key) row = &k;
         if (!row)
-        {
-            std::vector<std::string> keys;
-            for (const StateKey &k : kStateKeys) keys.emplace_back(k.key);
-            usage_error("--state: unknown key '" + std::string(key) + "'" + did_you_mean(key, keys) +
-                        " (keys: " + state_keys_help() + ")");
-        }
+            usage_error("--state: unknown key '" + std::string(key) + "'" +
+                        did_you_mean(key, state_keys()) + " (keys: " + state_keys_help() + ")");
         st.*(row->field) = parse_answer(key, std::string(item.substr(eq + 1)));
     }
     return st;
@@ -76,6 +73,24 @@ void add_state_block(Report &report, const chassis_state_t &state) {
     Block &b = report.fields("state");
     for (const StateKey &k : kStateKeys)
         b.fields.push_back({std::string(k.key), Value::integer(state.*(k.field))});
+}
+
+std::vector<std::string> state_keys() {
+    std::vector<std::string> keys;
+    for (const StateKey &k : kStateKeys) keys.emplace_back(k.key);
+    return keys;
+}
+
+std::string_view state_key_of(StateQuery query) {
+    for (const StateKey &k : kStateKeys)
+        if (k.query == query) return k.key;
+    return {};
+}
+
+int32_t state_value_of(const chassis_state_t &state, StateQuery query) {
+    for (const StateKey &k : kStateKeys)
+        if (k.query == query) return state.*(k.field);
+    return 0;
 }
 
 std::string state_keys_help() {

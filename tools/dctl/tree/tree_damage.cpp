@@ -4,18 +4,17 @@
 
 namespace dctl {
 
-std::vector<std::string> tree_damage(const Context &ctx, const dct_t *shown) {
+std::vector<DamageLine> tree_damage(const Context &ctx, const dct_t *shown) {
     return tree_damage(ctx, *read_tree(ctx), shown);
 }
 
-std::vector<std::string> tree_damage(const Context &ctx, const TreeReading &tree,
-                                     const dct_t *shown) {
+std::vector<DamageLine> tree_damage(const Context &ctx, const TreeReading &tree,
+                                    const dct_t *shown) {
     const Checker &checker = tree.checker;
     const std::vector<TreePath> &paths = tree.paths;
-    std::vector<std::string> lines;
+    std::vector<DamageLine> lines;
     if (finds_no_file(paths))
-        lines.push_back(display_path(ctx.root) + ": " + std::string(kNoDefinitionFile) +
-                        ": the tables are empty");
+        lines.push_back({{ctx.root, 0, 0}, std::string(kNoDefinitionFile) + ": the tables are empty"});
     std::vector<std::string> named;  // files with a line already
     for (const Diagnostic &d : checker.diagnostics().list()) {
         if (d.damage == Damage::kNone) continue;
@@ -23,19 +22,20 @@ std::vector<std::string> tree_damage(const Context &ctx, const TreeReading &tree
         named.push_back(d.place.file);
         switch (d.damage) {
             case Damage::kCut:
-                lines.push_back(place_text(d.place) + ": the library stops reading this file here");
+                lines.push_back({d.place, "the library stops reading this file here"});
                 break;
             case Damage::kUnreadable:
-                lines.push_back(place_text(d.place) + ": " + d.message);
+                lines.push_back({d.place, d.message});
                 break;
             case Damage::kClash:
-                lines.push_back(place_text(d.place) + ": daemon tag " + quoted(d.subject) +
-                                " is defined again here, after " + place_text(d.related));
+                lines.push_back({d.place, "daemon tag " + quoted(d.subject) +
+                                              " is defined again here, after " +
+                                              place_text(d.related)});
                 break;
             case Damage::kNone:
                 break;
         }
-        lines.back() += "; run dctl check";
+        lines.back().message += "; run dctl check";
     }
     if (shown && shown->dc_tag) {
         std::vector<DaemonDefinition> defs;
@@ -47,10 +47,10 @@ std::vector<std::string> tree_damage(const Context &ctx, const TreeReading &tree
                 all += (all.empty() ? "" : ", ") + place_text(def.place);
             const DaemonDefinition *found = kept_definition(defs, ctx.model, shown);
             const Place *kept = found ? &found->place : nullptr;
-            lines.push_back("daemon tag " + quoted(shown->dc_tag) + " is defined " +
-                            std::to_string(defs.size()) + " times (" + all + "); " +
-                            (kept ? "the library keeps the one at " + place_text(*kept)
-                                  : std::string("the library keeps one of them")));
+            lines.push_back({{}, "daemon tag " + quoted(shown->dc_tag) + " is defined " +
+                                     std::to_string(defs.size()) + " times (" + all + "); " +
+                                     (kept ? "the library keeps the one at " + place_text(*kept)
+                                           : std::string("the library keeps one of them"))});
         }
     }
     return lines;

@@ -14,8 +14,8 @@ namespace dctl {
 // One line per file that the library cuts, cannot read or whose daemon tag
 // clashes; for a shown daemon defined more than once, the definition the
 // library keeps. Empty for a sound tree.
-std::vector<std::string> tree_damage(const Context &ctx, const TreeReading &tree,
-                                     const dct_t *shown);
-std::vector<std::string> tree_damage(const Context &ctx, const dct_t *shown);
+std::vector<DamageLine> tree_damage(const Context &ctx, const TreeReading &tree,
+                                    const dct_t *shown);
+std::vector<DamageLine> tree_damage(const Context &ctx, const dct_t *shown);
 
 }  // namespace dctl

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +88,8 @@ struct Block {
 
 struct Report {
     std::vector<Block> blocks;
+    // A document in a form of its own (SARIF), printed as it is in place of the blocks.
+    std::optional<std::string> verbatim;
 
     Block &fields(std::string name) {
         blocks.push_back({});

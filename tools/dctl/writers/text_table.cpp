@@ -161,4 +161,26 @@ std::string render_text(const Report &report) {
     return out;
 }
 
+std::string bare_value(const Value &v) {
+    switch (v.kind) {
+        case Value::Kind::kNull:
+        case Value::Kind::kAbsent:
+            return "\n";
+        case Value::Kind::kText:
+            return text_escape(v.text) + "\n";
+        case Value::Kind::kLines: {
+            std::string out;
+            for (const std::string &line : v.items) out += text_escape(line) + "\n";
+            return out.empty() ? "\n" : out;
+        }
+        case Value::Kind::kWords: {
+            std::string out;
+            for (const std::string &w : v.items) out += (out.empty() ? "" : " ") + text_escape(w);
+            return out + "\n";
+        }
+        default:
+            return text_value(v, " ") + "\n";
+    }
+}
+
 }  // namespace dctl

@@ -18,4 +18,9 @@ std::string text_value(const Value &v, std::string_view list_separator);
 
 std::string render_text(const Report &report);
 
+// A value alone, for scripts: nothing for null or an empty text, words
+// blank-separated, each of several lines on its own line, control bytes
+// escaped as in the text form. Ends in a newline.
+std::string bare_value(const Value &v);
+
 }  // namespace dctl

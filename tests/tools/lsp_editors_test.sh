@@ -43,7 +43,17 @@ DML
 }
 
 cat >"$work/expected" <<'EOF_EXPECTED'
-@EXPECTED@
+problem 5:7 [DML201] unknown element <prodcut> in <daemon-entry> is ignored (did you mean "product"?)
+action quickfix: Write "product" for "prodcut"
+fixed line 5:       <product>vx480</product>
+rename to acsd: daemon name "acsd" is already defined at TREE/usr/lib/dd/a.dml:7:5
+renamed a.dml:3: <name>rtmd2</name>
+renamed b.dml:6: <dyndb-commit>rtmd2</dyndb-commit>
+Module daemon-table
+  Class snmpd
+Module require-table
+  Key trace (tracing)
+workspace Class acsd a.dml:7
 EOF_EXPECTED
 
 status=0
@@ -61,7 +71,7 @@ check() {
 
 # Nothing of the user's or the machine's editor set-up takes part.
 export HOME=$work XDG_CONFIG_HOME=$work XDG_DATA_HOME=$work XDG_STATE_HOME=$work XDG_CACHE_HOME=$work
-if [ "$nvim" != - ] && [ -z "${SKIP_NVIM:-}" ]; then
+if [ "$nvim" != - ]; then
   fixture
   DCTL=$dctl ROOT=$work/tree FILE=$work/tree/usr/lib/dd/b.dml OUT=$work/nvim.txt \
     timeout 60 "$nvim" --headless --clean -n -c "luafile $nvim_script" </dev/null >/dev/null 2>"$work/nvim.err" || {

@@ -248,6 +248,7 @@ TEST_F(LspSession, ScriptedSession) {
         if (d.contains("relatedInformation")) clash = d;
     EXPECT_EQ(clash, json({{"range", range(2, 14, 2, 20)},
                            {"severity", 1},
+                           {"code", "DML311"},
                            {"source", "dctl"},
                            {"message", "daemon tag \"rtmd\" is already defined at " +
                                            (root / "usr/lib/dd/a.dml").string() + ":3:5"},
@@ -577,6 +578,47 @@ TEST_F(LspEditing, AsksForWatchedFilesAndSettings) {
     EXPECT_EQ(asked, std::vector<std::string>({"client/registerCapability", "workspace/configuration"}));
     EXPECT_EQ(s.status, 0);
     EXPECT_EQ(answer(s, 10)["result"].size(), 2u) << answer(s, 10).dump();
+}
+
+TEST_F(LspEditing, QuickFixes) {
+    // Each fix the checker knows, as one edit of this document.
+    std::string text = b_text;
+    text.insert(text.find("    <daemon-entry>"), "    <default-binary-path>opt/sbin</default-binary-path>\n");
+    text.insert(text.find("      <dyndb-commit>"), "      <restart hiden/>\n      <system-process bogus/>\n");
+    std::string in = start() + open(b_uri, text);
+    auto ask = [&](int id, int line) {
+        in += framed(request(id, "textDocument/codeAction",
+                             {{"textDocument", {{"uri", b_uri}}},
+                              {"range", range(line, 0, line, 0)},
+                              {"context", {{"diagnostics", json::array()}}}}));
+    };
+    ask(10, 5);  // <prodcut>
+    ask(11, 2);  // <default-binary-path>
+    ask(12, 6);  // hiden
+    ask(13, 7);  // bogus
+    in += framed(request(14, "textDocument/codeAction",
+                         {{"textDocument", {{"uri", b_uri}}},
+                          {"range", range(5, 0, 5, 0)},
+                          {"context", {{"diagnostics", json::array()}, {"only", {"refactor"}}}}}));
+    Session s = run_lsp(in + end());
+    auto edits = [&](int id) {
+        json a = answer(s, id)["result"];
+        if (!a.is_array() || a.empty()) return json();
+        EXPECT_EQ(a[0]["kind"], "quickfix");
+        EXPECT_FALSE(a[0]["diagnostics"][0]["code"].get<std::string>().empty());
+        return a[0]["edit"]["changes"][b_uri];
+    };
+    EXPECT_EQ(edits(10), json::array({{{"range", range(5, 7, 5, 14)}, {"newText", "product"}},
+                                      {{"range", range(5, 22, 5, 29)}, {"newText", "product"}}}));
+    EXPECT_EQ(edits(11), json::array({{{"range", range(2, 25, 2, 33)}, {"newText", "/opt/sbin/"}}}));
+    EXPECT_EQ(edits(12), json::array({{{"range", range(6, 15, 6, 20)}, {"newText", "hidden"}}}));
+    EXPECT_EQ(edits(13), json::array({{{"range", range(7, 21, 7, 27)}, {"newText", ""}}}));
+    EXPECT_EQ(answer(s, 14)["result"], json::array());
+    // Every diagnostic names its kind.
+    for (const json &m : s.out) {
+        if (m.value("method", "") != "textDocument/publishDiagnostics") continue;
+        for (const json &d : m["params"]["diagnostics"]) EXPECT_TRUE(d["code"].is_string()) << d.dump();
+    }
 }
 
 }  // namespace

@@ -198,12 +198,18 @@ void DaemonRules::file_default(const Element &e, size_t which) {
                            place_text(first_entry_ ? *first_entry_ : open_.front().place) +
                            "): the library gives it only to the entries that end after it");
     if (e.tag == "default-binary-path" &&
-        (!value.value.starts_with('/') || !value.value.ends_with('/')))
-        diags_.warning(Kind::kFileDefault, e.place,
-                       "<default-binary-path> " + quoted(value.value) +
-                           " is put right before the tag: a daemon \"tstd\" without "
-                           "<binary> runs " +
-                           quoted(value.value + "tstd"));
+        (!value.value.starts_with('/') || !value.value.ends_with('/'))) {
+        Diagnostic &d = diags_.warning(Kind::kFileDefault, e.place,
+                                       "<default-binary-path> " + quoted(value.value) +
+                                           " is put right before the tag: a daemon \"tstd\" without "
+                                           "<binary> runs " +
+                                           quoted(value.value + "tstd"));
+        // The folder as it is meant: from the top, with its final slash.
+        if (!value.value.empty())
+            d.fix = Fix{Fix::Where::kText, value.value,
+                        (value.value.starts_with('/') ? "" : "/") + value.value +
+                            (value.value.ends_with('/') ? "" : "/")};
+    }
     before = std::move(value);
 }
 
@@ -296,13 +302,16 @@ void DaemonRules::visibility(const Element &e) {
         strays.emplace_back(pair && !value.empty() ? std::string(value) : std::string(w));
     }
     static const std::vector<std::string_view> kWords = {"hidden", "exclude"};
-    for (const std::string &w : strays)
-        suggest(diags_.error(Kind::kAttributeWord, e.place,
-                             "attribute word " + quoted(w) + " of " + tag_text(e.tag) +
-                                 " is neither \"hidden\" nor \"exclude\": the library "
-                                 "ignores it and reads " +
-                                 tag_text(e.tag) + " as " + visibility_word(result)),
-                Fix::Where::kAttribute, w, kWords);
+    for (const std::string &w : strays) {
+        Diagnostic &d = diags_.error(Kind::kAttributeWord, e.place,
+                                     "attribute word " + quoted(w) + " of " + tag_text(e.tag) +
+                                         " is neither \"hidden\" nor \"exclude\": the library "
+                                         "ignores it and reads " +
+                                         tag_text(e.tag) + " as " + visibility_word(result));
+        suggest(d, Fix::Where::kAttribute, w, kWords);
+        // A word near neither is a stray: the fix takes it out.
+        if (!d.fix) d.fix = Fix{Fix::Where::kAttribute, w, ""};
+    }
 }
 
 // As the reader reads a number: strtol on the text, kept to its low 32 bits.

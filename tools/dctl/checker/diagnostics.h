@@ -31,8 +31,9 @@ enum class Damage {
     kClash,       // a daemon tag defined again; subject is the tag, related the kept one
 };
 
-// A did-you-mean as an edit: the word written, the word meant, and where the
-// word stands from the problem's place on.
+// The edit that mends a problem (a did-you-mean, a path as it is meant, a
+// stray word taken out): the word written, the word meant (empty: none), and
+// where the word stands from the problem's place on.
 struct Fix {
     enum class Where {
         kTagName,    // the name of the element opened at the place, and of its closing tag
@@ -52,7 +53,7 @@ struct Diagnostic {
     std::string subject;
     Place related;
     Kind kind = Kind::kMalformedXml;
-    std::optional<Fix> fix;  // a did-you-mean, as an edit
+    std::optional<Fix> fix;  // the edit that mends it, when dctl knows one
 };
 
 std::string_view severity_word(Severity s);  // "error", "warning", "note"

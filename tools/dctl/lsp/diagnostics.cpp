@@ -30,9 +30,9 @@ void send_diagnostics(Session &session, const std::string &uri, json list) {
 }  // namespace
 
 json lsp_diagnostic(const Documents &documents, const Diagnostic &d, std::string_view text) {
-    // TODO(ids): the kind's stable id as "code", once the table of kinds is in.
     json o = {{"range", place_range(text, d.place)},
               {"severity", severity_number(d.severity)},
+              {"code", kind_info(d.kind).id},
               {"source", "dctl"},
               {"message", d.message}};
     if (d.damage == Damage::kClash && !d.related.file.empty())

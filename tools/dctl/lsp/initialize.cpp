@@ -70,7 +70,8 @@ json initialize(Session &session, const json &params) {
               {"renameProvider", prepare ? json{{"prepareProvider", true}} : json(true)},
               {"documentSymbolProvider", true},
               {"workspaceSymbolProvider", true},
-              {"foldingRangeProvider", true}}},
+              {"foldingRangeProvider", true},
+              {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}}}},
             {"serverInfo", {{"name", "dctl"}, {"version", DCTL_VERSION}}}};
 }
 

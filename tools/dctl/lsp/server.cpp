@@ -60,6 +60,7 @@ constexpr Request kRequests[] = {
     {"textDocument/hover",          hover},
     {"textDocument/definition",     definition},
     {"textDocument/declaration",    definition},
+    {"textDocument/codeAction",     code_actions},
     {"textDocument/documentSymbol", document_symbols},
     {"workspace/symbol",            workspace_symbols},
     {"textDocument/foldingRange",   folding_ranges},

@@ -54,11 +54,13 @@ TEST(NameIndex, NamesAndOutlineOfBothSections) {
     dctl::walk_definition_text("f.dml", text, indexer, ignored);
     std::string names;
     for (const dctl::NameUse &u : indexer.index.names)
-        names += std::to_string(int(u.kind)) + " " + u.name.value + " " + std::to_string(u.name.place.line) + "\n";
+        names += std::to_string(int(u.kind)) + " " + u.name.value + " " +
+                 std::to_string(u.name.place.line) + "\n";
     EXPECT_EQ(names, "0 rtmd 4\n1 routing 5\n2 cfgmd 6\n3 trace 12\n4 tracing 12\n");
     std::string outline;
     for (const dctl::OutlineItem &s : indexer.index.outline) {
-        outline += s.name + " " + std::to_string(s.place.line) + "-" + std::to_string(s.last.line) + "\n";
+        outline +=
+            s.name + " " + std::to_string(s.place.line) + "-" + std::to_string(s.last.line) + "\n";
         for (const dctl::OutlineItem &e : s.children)
             outline += "  " + e.name + " (" + e.detail + ") " + std::to_string(e.place.line) + "-" +
                        std::to_string(e.last.line) + "\n";

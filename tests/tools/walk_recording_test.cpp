@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "checker/element_walk.h"
 #include "checker/checker.h"
 #include "checker/daemon_rules.h"
+#include "checker/element_walk.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ std::vector<std::string> definition_files() {
     std::vector<std::string> files;
     for (const char *dir : {VOREX_SOURCE_DIR "/tests/data", VOREX_SOURCE_DIR "/examples/sysroot"})
         for (const fs::directory_entry &e : fs::recursive_directory_iterator(dir))
-            if (e.is_regular_file() && e.path().extension() == ".dml") files.push_back(e.path().string());
+            if (e.is_regular_file() && e.path().extension() == ".dml")
+                files.push_back(e.path().string());
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -28,8 +29,8 @@ std::vector<std::string> definition_files() {
 std::string text_of(const dctl::Diagnostics &d) {
     std::string out;
     for (const dctl::Diagnostic &x : d.list())
-        out += dctl::place_text(x.place) + " " + std::string(dctl::severity_word(x.severity)) + " " +
-               x.message + " " + std::to_string(int(x.damage)) + " " + x.subject + " " +
+        out += dctl::place_text(x.place) + " " + std::string(dctl::severity_word(x.severity)) +
+               " " + x.message + " " + std::to_string(int(x.damage)) + " " + x.subject + " " +
                dctl::place_text(x.related) + "\n";
     return out;
 }

@@ -3,9 +3,9 @@
 // path, a stray word taken out).
 #include <algorithm>
 
-#include "writers/source_text.h"
 #include "lsp/handlers.h"
 #include "lsp/positions.h"
+#include "writers/source_text.h"
 
 namespace dctl {
 
@@ -14,7 +14,8 @@ namespace {
 bool wants_quick_fixes(const json &params) {
     if (!params.contains("context") || !params["context"].contains("only")) return true;
     for (const json &k : params["context"]["only"])
-        if (k.is_string() && (k == "quickfix" || k.get<std::string>().starts_with("quickfix."))) return true;
+        if (k.is_string() && (k == "quickfix" || k.get<std::string>().starts_with("quickfix.")))
+            return true;
     return false;
 }
 
@@ -35,12 +36,14 @@ json code_actions(Session &session, const json &params) {
         if (spans.empty()) continue;
         json edits = json::array();
         for (auto [begin, end] : spans)
-            edits.push_back({{"range", offsets_range(d->text, begin, end)}, {"newText", diag.fix->meant}});
-        out.push_back({{"title", fix_title(*diag.fix)},
-                       {"kind", "quickfix"},
-                       {"isPreferred", true},
-                       {"diagnostics", json::array({lsp_diagnostic(session.documents, diag, d->text)})},
-                       {"edit", {{"changes", {{d->uri, std::move(edits)}}}}}});
+            edits.push_back(
+                {{"range", offsets_range(d->text, begin, end)}, {"newText", diag.fix->meant}});
+        out.push_back(
+            {{"title", fix_title(*diag.fix)},
+             {"kind", "quickfix"},
+             {"isPreferred", true},
+             {"diagnostics", json::array({lsp_diagnostic(session.documents, diag, d->text)})},
+             {"edit", {{"changes", {{d->uri, std::move(edits)}}}}}});
     }
     return out;
 }

@@ -9,13 +9,15 @@ bool same_place(const Place &a, const Place &b) { return a.line == b.line && a.c
 }  // namespace
 
 bool is_daemon_name(NameKind k) {
-    return k == NameKind::kDaemonTag || k == NameKind::kDaemonAlias || k == NameKind::kDaemonReference;
+    return k == NameKind::kDaemonTag || k == NameKind::kDaemonAlias ||
+           k == NameKind::kDaemonReference;
 }
 
 // The section an entry stands in: the innermost of its kind around it.
 OutlineItem *NameIndexer::section(const std::vector<Element> &stack, bool daemons) {
     std::string_view tag = daemons ? "daemon-table" : "require-table";
-    auto it = std::find_if(stack.rbegin(), stack.rend(), [&](const Element &e) { return e.tag == tag; });
+    auto it =
+        std::find_if(stack.rbegin(), stack.rend(), [&](const Element &e) { return e.tag == tag; });
     if (it == stack.rend()) return nullptr;
     for (OutlineItem &s : index.outline)
         if (same_place(s.place, it->place)) return &s;
@@ -28,7 +30,8 @@ OutlineItem *NameIndexer::section(const std::vector<Element> &stack, bool daemon
 
 void NameIndexer::element_open(const Element &e, const std::vector<Element> &stack) {
     for (OutlineItem &s : index.outline)
-        if (std::any_of(stack.begin(), stack.end(), [&](const Element &o) { return same_place(o.place, s.place); }))
+        if (std::any_of(stack.begin(), stack.end(),
+                        [&](const Element &o) { return same_place(o.place, s.place); }))
             s.last = e.place;
     if (entry_) entry_->last = e.place;
     bool daemon = e.in_daemons && e.tag == "daemon-entry";

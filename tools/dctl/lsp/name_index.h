@@ -13,11 +13,11 @@
 namespace dctl {
 
 enum class NameKind {
-    kDaemonTag,         // <name> of a daemon entry
-    kDaemonAlias,       // <ui-name>
-    kDaemonReference,   // a daemon tag in <dyndb-commit> or <propagation-commit>
-    kPermissionName,    // <name> of a require entry
-    kPermissionAlias,   // <alias>
+    kDaemonTag,        // <name> of a daemon entry
+    kDaemonAlias,      // <ui-name>
+    kDaemonReference,  // a daemon tag in <dyndb-commit> or <propagation-commit>
+    kPermissionName,   // <name> of a require entry
+    kPermissionAlias,  // <alias>
 };
 
 // A name as written: its value cut of white space, at the place of its element.
@@ -28,11 +28,11 @@ struct NameUse {
 
 struct OutlineItem {
     enum Kind { kSection, kDaemon, kPermission } kind = kSection;
-    std::string name;    // the section's tag, the entry's name ("" when it has none)
-    std::string detail;  // the entry's alias
-    Place place;         // of the opening tag
-    Place name_place;    // of the entry's <name>; line 0 when none
-    Place last;          // of the last element inside it
+    std::string name;                   // the section's tag, the entry's name ("" when it has none)
+    std::string detail;                 // the entry's alias
+    Place place;                        // of the opening tag
+    Place name_place;                   // of the entry's <name>; line 0 when none
+    Place last;                         // of the last element inside it
     std::vector<OutlineItem> children;  // a section's entries
 };
 

@@ -21,10 +21,13 @@ enum class Family { kDaemonTag, kDaemonAlias, kPermission };
 Family family(NameKind k) {
     switch (k) {
         case NameKind::kDaemonTag:
-        case NameKind::kDaemonReference: return Family::kDaemonTag;
-        case NameKind::kDaemonAlias: return Family::kDaemonAlias;
+        case NameKind::kDaemonReference:
+            return Family::kDaemonTag;
+        case NameKind::kDaemonAlias:
+            return Family::kDaemonAlias;
         case NameKind::kPermissionName:
-        case NameKind::kPermissionAlias: return Family::kPermission;
+        case NameKind::kPermissionAlias:
+            return Family::kPermission;
     }
     return Family::kDaemonTag;
 }
@@ -82,7 +85,8 @@ std::string taken(const Analysis &a, const Target &t, const std::string &name) {
 bool usable_name(const std::string &name) {
     if (name.empty()) return false;
     for (unsigned char c : name)
-        if (c <= ' ' || c == '<' || c == '>' || c == '&' || c == '"' || c == '\'' || c == 0x7f) return false;
+        if (c <= ' ' || c == '<' || c == '>' || c == '&' || c == '"' || c == '\'' || c == 0x7f)
+            return false;
     return true;
 }
 
@@ -94,7 +98,8 @@ json references(Session &session, const json &params) {
     std::shared_ptr<const Analysis> a;
     std::optional<Target> t = target_of(session, *d, params, a);
     if (!t) return nullptr;
-    bool declarations = params.contains("context") && params["context"].value("includeDeclaration", false);
+    bool declarations =
+        params.contains("context") && params["context"].value("includeDeclaration", false);
     json out = json::array();
     TextCache texts(session.documents);
     each_use(*a, *t, [&](const std::string &file, const NameUse &u) {
@@ -118,13 +123,15 @@ json rename(Session &session, const json &params) {
     if (name == t->value) return {{"changes", json::object()}};
     std::string at = taken(*a, *t, name);
     if (!at.empty())
-        throw RequestFailed(std::string(t->family == Family::kPermission ? "permission " : "daemon ") +
-                            "name " + dctl::quoted(name) + " is already defined at " + at);
+        throw RequestFailed(
+            std::string(t->family == Family::kPermission ? "permission " : "daemon ") + "name " +
+            dctl::quoted(name) + " is already defined at " + at);
     json changes = json::object();
     TextCache texts(session.documents);
     each_use(*a, *t, [&](const std::string &file, const NameUse &u) {
         changes[session.documents.uri_of(file)].push_back(
-            {{"range", value_range(texts.of(file), u.name.place, u.name.value)}, {"newText", name}});
+            {{"range", value_range(texts.of(file), u.name.place, u.name.value)},
+             {"newText", name}});
     });
     return {{"changes", std::move(changes)}};
 }
@@ -135,7 +142,8 @@ json prepare_rename(Session &session, const json &params) {
     std::shared_ptr<const Analysis> a;
     std::optional<Target> t = target_of(session, *d, params, a);
     if (!t) return nullptr;
-    return {{"range", offsets_range(d->text, t->at, t->at + t->value.size())}, {"placeholder", t->value}};
+    return {{"range", offsets_range(d->text, t->at, t->at + t->value.size())},
+            {"placeholder", t->value}};
 }
 
 // The uses in this document: where the name is defined (written) or named (read).

@@ -2,7 +2,8 @@
 
 namespace dctl {
 
-void Session::ask(const std::string &method, json params, std::function<void(Session &, const json &)> then) {
+void Session::ask(const std::string &method, json params,
+                  std::function<void(Session &, const json &)> then) {
     int64_t id = next_id_++;
     awaiting_[id] = std::move(then);
     send({{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}});

@@ -18,9 +18,12 @@ constexpr int kKey = 20;
 
 int symbol_kind(OutlineItem::Kind k) {
     switch (k) {
-        case OutlineItem::kSection: return kModule;
-        case OutlineItem::kDaemon: return kClass;
-        case OutlineItem::kPermission: return kKey;
+        case OutlineItem::kSection:
+            return kModule;
+        case OutlineItem::kDaemon:
+            return kClass;
+        case OutlineItem::kPermission:
+            return kKey;
     }
     return kModule;
 }
@@ -35,7 +38,7 @@ json item_range(std::string_view text, const OutlineItem &item, std::string_view
 }
 
 json document_symbol(std::string_view text, const OutlineItem &item) {
-    std::string_view tag = item.kind == OutlineItem::kSection ? std::string_view(item.name)
+    std::string_view tag = item.kind == OutlineItem::kSection  ? std::string_view(item.name)
                            : item.kind == OutlineItem::kDaemon ? "daemon-entry"
                                                                : "require-entry";
     json range = item_range(text, item, tag);
@@ -75,7 +78,8 @@ json document_symbols(Session &session, const json &params) {
     json out = json::array();
     for (size_t i = 0; i < a->files.size(); ++i)
         if (a->canonicals[i] == d->canonical)
-            for (const OutlineItem &s : a->names[i]->outline) out.push_back(document_symbol(d->text, s));
+            for (const OutlineItem &s : a->names[i]->outline)
+                out.push_back(document_symbol(d->text, s));
     return out;
 }
 

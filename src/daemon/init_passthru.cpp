@@ -27,13 +27,29 @@ dct_t *record_of(elem_frame_t *frame) noexcept {
     return static_cast<dct_t *>(reader::usr_data_of(frame, 0));
 }
 
-static_assert(offsetof(dip_t, dip_next) == 0, "a group's next link is where the group starts");
+// A group as we allocate it: callers see the dip_t and its list, the rest is
+// ours. With the link a group leaves its list in constant time, and a group
+// that a close kept and nothing changed since is not tested again, so N groups
+// of one entry cost N.
+struct Group {
+    dip_t dip;
+    dip_t **link;  // the next link that points at this group: the predecessor's, or the head
+    bool tested;   // kept at a close, and no product list has changed it since
+};
 
-// The group whose next link the tail points at: no walk, so N groups cost N.
-dip_t *last_group(dct_t *d) noexcept {
-    dip_t **tail = dip_append_slot(d);
-    return tail == &d->dc_init_passthru ? nullptr : reinterpret_cast<dip_t *>(tail);
+// A next link is the start of its group, so the link to a group is its predecessor.
+static_assert(offsetof(dip_t, dip_next) == 0 && offsetof(Group, dip) == 0,
+              "a group's next link is where the group starts");
+
+Group *group_of(dip_t *g) noexcept { return reinterpret_cast<Group *>(g); }
+
+// The group whose next link this is; null for the head of the list.
+dip_t *group_at(dct_t *d, dip_t **next) noexcept {
+    return next == &d->dc_init_passthru ? nullptr : reinterpret_cast<dip_t *>(next);
 }
+
+// The group whose next link the tail points at: no walk.
+dip_t *last_group(dct_t *d) noexcept { return group_at(d, dip_append_slot(d)); }
 
 void release_group(dip_t *group) noexcept {
     while (dips_t *line = group->dip_lines) {
@@ -42,7 +58,7 @@ void release_group(dip_t *group) noexcept {
         std::free(line);
     }
     std::free(group->dip_products);
-    std::free(group);
+    std::free(group_of(group));
 }
 
 void append_line(dip_t *g, dips_t *line) noexcept {
@@ -69,29 +85,30 @@ dip_t **dip_append_slot(dct_t *d) noexcept {
 
 void dc_init_passthru_remove(dip_t **head, dip_t ***tail, dip_t *group) noexcept {
     if (!head || !group) return;
-    dip_t **link = head;
-    while (*link && *link != group) link = &(*link)->dip_next;
-    if (!*link) return;  // not ours to release
-    *link = group->dip_next;
-    if (!*link && tail) *tail = link;
+    Group *g = group_of(group);
+    if (*g->link != group) return;  // not linked where it says: not ours to release
+    *g->link = group->dip_next;
+    if (group->dip_next)
+        group_of(group->dip_next)->link = g->link;
+    else if (tail)
+        *tail = g->link;
     release_group(group);
 }
 
-// The groups that leave the running product out go, in one pass.
+// The groups that no close has kept since they came or since a product list
+// changed them are the last ones of the list; the others would give the same
+// answer again.
 void drop_groups_without_running_product(dct_t *d) noexcept {
     const uint32_t model = product_model_or_base_model();
-    dip_t **link = &d->dc_init_passthru;
-    while (dip_t *g = *link) {
-        if (passthru_group_kept(g->dip_products, model)) {
-            link = &g->dip_next;
-            continue;
-        }
-        *link = g->dip_next;
-        release_group(g);
+    for (dip_t *group = last_group(d); group && !group_of(group)->tested;) {
+        dip_t *before = group_at(d, group_of(group)->link);
+        if (passthru_group_kept(group->dip_products, model))
+            group_of(group)->tested = true;
+        else
+            dc_init_passthru_remove(&d->dc_init_passthru, &d->dc_init_passthru_tail, group);
+        group = before;
     }
-    d->dc_init_passthru_tail = link;
 }
-
 
 int32_t dc_init_passthru_open(const field_map_t *, elem_frame_t *frame) noexcept {
     dct_t *d = record_of(frame);
@@ -99,16 +116,16 @@ int32_t dc_init_passthru_open(const field_map_t *, elem_frame_t *frame) noexcept
         VOREX_INSIST_FAILED("dc_init_passthru_open", "dct");
         return 0;
     }
-    auto *dip = static_cast<dip_t *>(std::calloc(1, sizeof(dip_t)));
-    if (!dip) {
+    auto *g = static_cast<Group *>(std::calloc(1, sizeof(Group)));
+    if (!g) {
         VOREX_INSIST_FAILED("dc_init_passthru_open", "dip");
         reader::note_out_of_memory();
         return 0;
     }
-    dip->dip_lines_tail = &dip->dip_lines;
-    dip_t **slot = dip_append_slot(d);
-    *slot = dip;
-    d->dc_init_passthru_tail = &dip->dip_next;
+    g->dip.dip_lines_tail = &g->dip.dip_lines;
+    g->link = dip_append_slot(d);
+    *g->link = &g->dip;
+    d->dc_init_passthru_tail = &g->dip.dip_next;
     return 0;
 }
 
@@ -122,6 +139,7 @@ int32_t parse_init_passthru(const field_map_t *, elem_frame_t *frame) noexcept {
     if (!g || !frame->text || !frame->tag) return 0;
     if (std::strcmp(frame->tag, "init-product") == 0) {
         parse_product_list(&g->dip_products, frame->text);
+        group_of(g)->tested = false;
         return 0;
     }
     if (std::strcmp(frame->tag, "init-line") != 0) return 0;
@@ -142,10 +160,10 @@ int32_t parse_init_passthru(const field_map_t *, elem_frame_t *frame) noexcept {
     return 0;
 }
 
-// Groups are pruned once, when their entry closes: a pruning at every group's
-// close made N groups of one entry cost N squared. Until then a line or a
-// product list outside every group goes to the last group of the entry.
-int32_t dc_init_passthru_close(const field_map_t *, elem_frame_t *) noexcept { return 0; }
+int32_t dc_init_passthru_close(const field_map_t *, elem_frame_t *frame) noexcept {
+    if (dct_t *d = record_of(frame)) drop_groups_without_running_product(d);
+    return 0;
+}
 
 }  // namespace vorex::daemon
 

@@ -12,8 +12,9 @@ dct_t *dct_new() noexcept;
 // Releases the record with everything it owns; null is ignored.
 void dct_free(dct_t *d) noexcept;
 
-// Unlinks group from the list (head, tail link) and releases it with its lines
-// and its product bitmap. A group that is not in the list is left alone.
+// Unlinks group from the list (head, tail link) in constant time and releases
+// it with its lines and its product bitmap. The group is one that the open
+// handler made; one that is no longer linked where it was is left alone.
 void dc_init_passthru_remove(dip_t **head, dip_t ***tail, dip_t *group) noexcept;
 
 // Where the next group goes; mends a tail link that a record made by hand left null.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -30,6 +31,13 @@ size_t group_count(const dct_t *d) {
     size_t n = 0;
     for (const dip_t *g = d->dc_init_passthru; g; g = g->dip_next) ++n;
     return n;
+}
+
+// The tail link points at the last group's next link, or at the head.
+bool tail_at_the_end(const dct_t *d) {
+    dip_t *const *end = &d->dc_init_passthru;
+    while (*end) end = &(*end)->dip_next;
+    return d->dc_init_passthru_tail == end;
 }
 
 std::string passthru(std::string_view inner) {
@@ -78,10 +86,28 @@ TEST(InitPassthru, PruningAndPrinting) {
         {"product outside: to the last group", passthru(line("a")) + products("vx100") + "<init-passthru/>", "",    0},
         {"product outside, no group closes after it", passthru(line("a")) + products("vx100"),         "",             0},
         {"product outside that names us",    passthru(line("a")) + products("vx480"),                  "  a;\n",       1},
-        {"a line after a group that goes, goes with it", passthru(line("a")) + passthru(products("vx100") + line("x")) +
-                                             line("late"),                                               "  a;\n",       1},
+        {"removed group is gone for later lines", passthru(line("a")) + passthru(products("vx100") + line("x")) +
+                                             line("late"),                                               "  a;\n  late;\n", 1},
+        {"removed group is gone for later products", passthru(line("a")) + passthru(products("vx100") + line("x")) +
+                                             products("vx100"),                                          "",             0},
+        {"removed group, then the earlier changed and re-tested", passthru(line("a")) +
+                                             passthru(products("vx100") + line("x")) + products("nosuch") +
+                                             "<init-passthru/>" + line("after"),                          "",             0},
+        {"outside elements before a removed group", passthru(line("a")) + products("vx480") + line("mid") +
+                                             passthru(products("vx100") + line("x")),                     "  a;\n  mid;\n", 1},
         {"a product list after a group, for that group", passthru(products("vx100") + line("a")) + products("vx480"),
-                                                                                                        "  a;\n",       1},
+                                                                                                        "",             0},
+        {"an outside list empties a group without one", passthru(line("a")) + products("nosuch") + "<init-passthru/>",
+                                                                                                        "",             0},
+        {"a kept group is not changed by a later one's list", passthru(products("vx480") + line("a")) +
+                                             passthru(line("b")) + products("vx100") + "<init-passthru/>", "  a;\n",       1},
+        {"nested, the inner group goes", passthru(line("a") + passthru(products("vx100") + line("x")) + line("b")),
+                                                                                                        "  a;\n  b;\n", 1},
+        {"nested, both kept", passthru(line("a") + passthru(line("x")) + line("b")),                    "  a;\n  x;\n  b;\n", 2},
+        {"nested, the inner close drops the outer", passthru(products("vx100") + line("a") + passthru(line("x")) +
+                                             line("b")),                                                  "  x;\n  b;\n", 1},
+        {"an empty element drops the open group", passthru(products("vx100") + line("a") + "<init-passthru/>" +
+                                             line("b")),                                                  "",             0},
         {"nothing",                          "",                                                        "",             0},
     };
     // clang-format on
@@ -97,12 +123,125 @@ TEST(InitPassthru, PruningAndPrinting) {
             const dct_t *d = dct_table[i];
             EXPECT_EQ(printed(d, "  "), cases[i].out);
             EXPECT_EQ(group_count(d), cases[i].groups_left);
-            // The tail link points at the last group's next link, or at the head.
-            dip_t *const *end = &d->dc_init_passthru;
-            while (*end) end = &(*end)->dip_next;
-            EXPECT_EQ(d->dc_init_passthru_tail, end);
+            EXPECT_TRUE(tail_at_the_end(d));
         }
     });
+}
+
+namespace {
+
+// The rules written out plainly: every group of the entry is tested at every
+// close of a group and at the close of the entry. Running on vx480.
+class PlainRules {
+  public:
+    void open() { groups_.emplace_back(); }
+    void close() {
+        std::erase_if(groups_, [](const Group &g) { return g.listed && !g.ours; });
+    }
+    void line(const std::string &text) {
+        if (!groups_.empty()) groups_.back().lines.push_back(text);
+    }
+    void products(bool ours) {
+        if (groups_.empty()) return;
+        groups_.back().listed = true;
+        groups_.back().ours = groups_.back().ours || ours;
+    }
+    std::string printed() const {
+        std::string out;
+        for (const Group &g : groups_)
+            for (const std::string &l : g.lines) out += l + ";\n";
+        return out;
+    }
+    size_t groups() const { return groups_.size(); }
+
+  private:
+    struct Group {
+        bool listed = false;  // has a product list
+        bool ours = false;    // the list names the running product
+        std::vector<std::string> lines;
+    };
+    std::vector<Group> groups_;
+};
+
+struct Sequence {
+    std::string elements;
+    std::string out;
+    size_t groups;
+};
+
+// Groups nested up to three deep, closed or empty elements, lines and product
+// lists inside and outside them, in any order.
+Sequence random_sequence(std::mt19937 &rng) {
+    PlainRules rules;
+    std::string xml;
+    int depth = 0;
+    const unsigned steps = rng() % 24;
+    for (unsigned i = 0; i < steps; ++i) {
+        switch (rng() % 7) {
+        case 0:
+            if (depth == 3) break;
+            xml += "<init-passthru>";
+            rules.open();
+            ++depth;
+            break;
+        case 1:
+            if (depth == 0) break;
+            xml += "</init-passthru>";
+            rules.close();
+            --depth;
+            break;
+        case 2:
+            xml += "<init-passthru/>";
+            rules.close();
+            break;
+        case 3:
+        case 4:
+            xml += line("l" + std::to_string(i));
+            rules.line("l" + std::to_string(i));
+            break;
+        case 5:
+            xml += products(rng() % 2 ? "vx480" : "vx100, vx480");
+            rules.products(true);
+            break;
+        default:
+            xml += products(rng() % 2 ? "vx100" : "nosuch");
+            rules.products(false);
+            break;
+        }
+    }
+    for (; depth > 0; --depth) {
+        xml += "</init-passthru>";
+        rules.close();
+    }
+    rules.close();  // the entry's
+    return {xml, rules.printed(), rules.groups()};
+}
+
+}  // namespace
+
+TEST(InitPassthru, AgreesWithThePlainRules) {
+    constexpr int kLoads = 20;
+    constexpr int kEntries = 200;  // of one load, within the table
+    std::mt19937 rng(25);
+    for (int load = 0; load < kLoads; ++load) {
+        std::vector<Sequence> sequences;
+        for (int i = 0; i < kEntries; ++i) sequences.push_back(random_sequence(rng));
+        in_child([&] {
+            TempTree tree;
+            std::string body;
+            for (int i = 0; i < kEntries; ++i)
+                body += named("r" + std::to_string(i) + "d", sequences[size_t(i)].elements);
+            load_one_file(tree, body);
+            ASSERT_EQ(daemon_control_max(), kEntries);
+            for (int i = 0; i < kEntries; ++i) {
+                const Sequence &s = sequences[size_t(i)];
+                const dct_t *d = dct_table[i];
+                ASSERT_EQ(printed(d, ""), s.out) << s.elements;
+                ASSERT_EQ(group_count(d), s.groups) << s.elements;
+                ASSERT_TRUE(tail_at_the_end(d)) << s.elements;
+            }
+        });
+    }
 }
 
 TEST(InitPassthru, NullPrefixAndLabModel) {

@@ -62,6 +62,13 @@ void TreeAnalysis::set(Settings s) {
     kept_.clear();
 }
 
+void TreeAnalysis::forget(const Document &doc) {
+    kept_.erase("\n" + doc.uri);
+    // The file on disk, if there is one, is walked again when a tree asks.
+    walks_.erase(doc.path);
+    walks_.erase(doc.canonical);
+}
+
 std::string TreeAnalysis::tree_root(const std::string &path) const {
     if (!settings_.root.empty()) {
         std::string r = canonical(settings_.root);

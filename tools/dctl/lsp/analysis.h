@@ -49,6 +49,8 @@ class TreeAnalysis {
     // The folder the editor opened; a document below it that holds a tree belongs to it.
     void set_workspace(std::string dir) { workspace_ = std::move(dir); }
     void set(Settings s);
+    // What was kept for a document that closed: its walk, and its analysis alone.
+    void forget(const Document &doc);
     const Settings &settings() const { return settings_; }
 
     // The document's tree, or the document alone when it belongs to none

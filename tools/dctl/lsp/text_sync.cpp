@@ -38,6 +38,7 @@ void did_save(Session &session, const json &params) {
 
 void did_close(Session &session, const json &params) {
     std::string uri = params.at("textDocument").at("uri").get<std::string>();
+    if (const Document *d = session.documents.at(uri)) session.analysis.forget(*d);
     if (!session.documents.close(uri)) return;
     session.stale.erase(uri);
     clear_diagnostics(session, uri);

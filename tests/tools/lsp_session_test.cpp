@@ -621,4 +621,49 @@ TEST_F(LspEditing, QuickFixes) {
     }
 }
 
+TEST_F(LspEditing, EveryRequestTakesHostileParameters) {
+    // Each request with parameters of every wrong kind: an answer each (a
+    // result or -32602), never an internal error, and the server stays up.
+    const char *methods[] = {"textDocument/completion",     "textDocument/hover",
+                             "textDocument/definition",     "textDocument/declaration",
+                             "textDocument/codeAction",     "textDocument/documentSymbol",
+                             "workspace/symbol",            "textDocument/foldingRange",
+                             "textDocument/references",     "textDocument/documentHighlight",
+                             "textDocument/prepareRename",  "textDocument/rename"};
+    const json doc = {{"uri", b_uri}};
+    const json far = {{"line", 4294967296ull}, {"character", 18446744073709551615ull}};
+    const json params[] = {
+        json::object(),
+        {{"textDocument", {{"uri", 5}}}},
+        {{"textDocument", doc}, {"position", "here"}, {"range", 1}, {"query", 2}, {"newName", 3}},
+        {{"textDocument", doc}, {"position", far}, {"range", {{"start", far}, {"end", far}}},
+         {"context", {{"only", 4}, {"includeDeclaration", "x"}}}, {"newName", "x"}},
+        {{"textDocument", doc}, {"position", {{"line", -1}, {"character", -1}}},
+         {"range", {{"start", {{"line", 9}, {"character", 0}}}, {"end", {{"line", 2}, {"character", 0}}}}},
+         {"newName", ""}},
+    };
+    std::string in = start() + open(b_uri, b_text);
+    int id = 100;
+    for (const char *m : methods)
+        for (const json &p : params) in += framed(request(id++, m, p));
+    // Changes of ranges past the text, backwards and of no kind.
+    for (const json &change : {json{{"range", {{"start", far}, {"end", far}}}, {"text", "x"}},
+                               json{{"range", {{"start", {{"line", 3}, {"character", 9}}}, {"end", {{"line", 1}, {"character", 0}}}}}, {"text", "y"}},
+                               json{{"range", "r"}, {"text", 1}}})
+        in += framed(notification("textDocument/didChange", {{"textDocument", {{"uri", b_uri}, {"version", 2}}},
+                                                             {"contentChanges", {change}}}));
+    in += framed(request(id, "textDocument/documentSymbol", {{"textDocument", doc}}));
+    Session s = run_lsp(in + end());
+    EXPECT_EQ(s.status, 0);
+    for (int i = 100; i <= id; ++i) {
+        SCOPED_TRACE(i);
+        json a = answer(s, i);
+        ASSERT_TRUE(a.is_object());
+        if (a.contains("error")) {
+            EXPECT_NE(a["error"]["code"], -32603) << a.dump();
+        }
+    }
+    EXPECT_TRUE(answer(s, id)["result"].is_array());
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "daemon/entry_handlers.h"
+#include "daemon/name_index.h"
 #include "daemon/records.h"
 #include "daemon/reserved_constants.h"
 #include "daemon/table_slots.h"
@@ -127,6 +128,7 @@ void load() noexcept {
         return;
     }
     place_reserved_constants();
+    index_table();
 }
 
 }  // namespace

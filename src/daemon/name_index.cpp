@@ -18,11 +18,12 @@ static_assert((kNameBuckets & (kNameBuckets - 1)) == 0 && (kIdBuckets & (kIdBuck
 
 // A name bucket is 0 when empty; else its low byte is the record's slot + 1,
 // bit 8 says whether the name is the record's alias (else its tag), and the
-// bits above hold more of the name's hash, so that a probe compares texts
-// only for a likely match.
+// seven bits above hold more of the name's hash, so that a probe compares
+// texts only for a likely match. Small buckets keep the index on few pages,
+// which a cold load touches once each.
 constexpr uint32_t kSlotBits = 0xFF;
 constexpr uint32_t kAliasBit = 0x100;
-constexpr uint32_t kNameCheckBits = ~uint32_t(0x1FF);
+constexpr uint32_t kNameCheckBits = 0xFE00;
 static_assert(DCT_MAX_DAEMONS + 1 <= kSlotBits + 1);
 
 // An identifier bucket: slot + 1 in the low byte, 8 more bits of the hash above.
@@ -31,7 +32,7 @@ constexpr uint16_t kIdCheckBits = 0xFF00;
 struct Index {
     int32_t slots;  // table_slots() when indexed; zero-initialised, the empty table is indexed
     dct_t *seen[DCT_TABLE_SIZE];  // dct_table when indexed
-    uint32_t names[kNameBuckets];
+    uint16_t names[kNameBuckets];
     uint16_t ids[kIdBuckets];
 };
 
@@ -50,19 +51,23 @@ uint64_t load_word(const char *p, size_t n) noexcept {
     return w;
 }
 
-// A word at a time; the tail is read as two overlapping words or three bytes,
-// so nothing past the name is read and no byte loop runs.
+// The first and the last eight bytes (overlapping in a shorter name, or four
+// and four, or three single bytes), with the words between them for a longer
+// one: two multiplications for most names, nothing read past the name.
 uint64_t name_hash(const char *s, size_t n) noexcept {
-    uint64_t h = mix(kMul, n);
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) h = mix(h, load_word(s + i, 8));
-    const size_t left = n - i;
-    if (left >= 4)
-        h = mix(h, load_word(s + i, 4) | load_word(s + n - 4, 4) << 32);
-    else if (left > 0)
-        h = mix(h, uint64_t(uint8_t(s[i])) | uint64_t(uint8_t(s[i + left / 2])) << 8 |
-                       uint64_t(uint8_t(s[n - 1])) << 16);
-    return mix(h, 0);
+    uint64_t head = 0, tail = 0;
+    if (n >= 8) {
+        head = load_word(s, 8);
+        tail = load_word(s + n - 8, 8);
+        for (size_t i = 8; i + 8 < n; i += 8) head = mix(head, load_word(s + i, 8));
+    } else if (n >= 4) {
+        head = load_word(s, 4);
+        tail = load_word(s + n - 4, 4);
+    } else if (n > 0) {
+        head = uint64_t(uint8_t(s[0])) | uint64_t(uint8_t(s[n / 2])) << 8 |
+               uint64_t(uint8_t(s[n - 1])) << 16;
+    }
+    return mix(mix(head, n), tail);
 }
 
 uint64_t id_hash(int32_t id) noexcept { return uint64_t(uint32_t(id)) * kMul; }
@@ -112,7 +117,7 @@ void add_name(int32_t slot, const char *name, uint32_t alias) noexcept {
     if (!name) return;
     // A name that an earlier slot, or this record's tag, carries already keeps that slot.
     (void)probe_name(name, [&](uint32_t b, uint32_t check) {
-        g_index.names[b] = check | alias | uint32_t(slot + 1);
+        g_index.names[b] = uint16_t(check | alias | uint32_t(slot + 1));
         return Indexed{true, nullptr};
     });
 }

@@ -113,10 +113,11 @@ int32_t parse_visibility(const field_map_t *row, elem_frame_t *frame) noexcept {
     }
     char *words[kAttributeWords] = {};
     xml_parse_attributes(words, kAttributeWords, attrs.get());
+    // Most words are neither: their first byte tells without a comparison.
     for (int32_t i = 0; i < kAttributeWords && words[i]; ++i) {
-        if (std::strcmp(words[i], "hidden") == 0)
+        if (words[i][0] == 'h' && std::strcmp(words[i], "hidden") == 0)
             *target = 0;
-        else if (std::strcmp(words[i], "exclude") == 0)
+        else if (words[i][0] == 'e' && std::strcmp(words[i], "exclude") == 0)
             *target = 2;
     }
     return 0;

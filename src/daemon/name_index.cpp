@@ -14,7 +14,6 @@ namespace {
 constexpr uint32_t kNameBuckets = 1024;  // a tag and an alias per record: at most half full
 constexpr uint32_t kIdBuckets = 512;     // an identifier per record: at most half full
 static_assert(kNameBuckets >= 4 * DCT_MAX_DAEMONS && kIdBuckets >= 2 * DCT_MAX_DAEMONS);
-static_assert((kNameBuckets & (kNameBuckets - 1)) == 0 && (kIdBuckets & (kIdBuckets - 1)) == 0);
 
 // A name bucket is 0 when empty; else its low byte is the record's slot + 1,
 // bit 8 says whether the name is the record's alias (else its tag), and the
@@ -23,7 +22,7 @@ static_assert((kNameBuckets & (kNameBuckets - 1)) == 0 && (kIdBuckets & (kIdBuck
 // which a cold load touches once each.
 constexpr uint32_t kSlotBits = 0xFF;
 constexpr uint32_t kAliasBit = 0x100;
-constexpr uint32_t kNameCheckBits = 0xFE00;
+constexpr uint16_t kNameCheckBits = 0xFE00;
 static_assert(DCT_MAX_DAEMONS + 1 <= kSlotBits + 1);
 
 // An identifier bucket: slot + 1 in the low byte, 8 more bits of the hash above.
@@ -94,29 +93,39 @@ Indexed none_unless_changed() noexcept {
     return unchanged_through(g_index.slots - 1) ? Indexed{true, nullptr} : Indexed{false, nullptr};
 }
 
-// The first bucket on the name's probe whose record carries it; while indexing,
-// the records are those of the table.
-template <class Found>
-Indexed probe_name(const char *name, Found found) noexcept {
-    const size_t n = std::strlen(name);
-    const uint64_t h = name_hash(name, n);
-    const uint32_t check = uint32_t(h >> 32) & kNameCheckBits;
-    for (uint32_t b = uint32_t(h) & (kNameBuckets - 1);; b = (b + 1) & (kNameBuckets - 1)) {
-        const uint32_t bucket = g_index.names[b];
-        if (bucket == 0) return found(b, check);
-        if ((bucket & kNameCheckBits) != check) continue;
+// The first bucket from start on whose check bits are check and whose record
+// matches, or found(b) for the empty bucket b that ends the probe first. While
+// indexing, the records are those of the table.
+template <class Bucket, size_t N, class Matches, class Found>
+Indexed probe(const Bucket (&buckets)[N], uint32_t start, Bucket check_bits, Bucket check,
+              Matches matches, Found found) noexcept {
+    static_assert((N & (N - 1)) == 0);
+    for (uint32_t b = start & (N - 1);; b = (b + 1) & (N - 1)) {
+        const Bucket bucket = buckets[b];
+        if (bucket == 0) return found(b);
+        if ((bucket & check_bits) != check) continue;
         const int32_t slot = bucket_slot(bucket);
         // A record that a caller took out of the table may be gone: read only one still there.
         if (!unchanged_through(slot)) return {false, nullptr};
         dct_t *d = dct_table[slot];
-        if (same_text(bucket_text(d, bucket), name)) return {true, d};
+        if (matches(d, bucket)) return {true, d};
     }
+}
+
+template <class Found>
+Indexed probe_name(const char *name, Found found) noexcept {
+    const uint64_t h = name_hash(name, std::strlen(name));
+    const auto check = uint16_t(uint16_t(h >> 32) & kNameCheckBits);
+    return probe(
+        g_index.names, uint32_t(h), kNameCheckBits, check,
+        [name](const dct_t *d, uint32_t bucket) { return same_text(bucket_text(d, bucket), name); },
+        [&](uint32_t b) { return found(b, check); });
 }
 
 void add_name(int32_t slot, const char *name, uint32_t alias) noexcept {
     if (!name) return;
     // A name that an earlier slot, or this record's tag, carries already keeps that slot.
-    (void)probe_name(name, [&](uint32_t b, uint32_t check) {
+    (void)probe_name(name, [&](uint32_t b, uint16_t check) {
         g_index.names[b] = uint16_t(check | alias | uint32_t(slot + 1));
         return Indexed{true, nullptr};
     });
@@ -125,16 +134,11 @@ void add_name(int32_t slot, const char *name, uint32_t alias) noexcept {
 template <class Found>
 Indexed probe_id(int32_t id, Found found) noexcept {
     const uint64_t h = id_hash(id);
-    const uint16_t check = uint16_t(h >> 24) & kIdCheckBits;
-    for (uint32_t b = uint32_t(h >> 55) & (kIdBuckets - 1);; b = (b + 1) & (kIdBuckets - 1)) {
-        const uint16_t bucket = g_index.ids[b];
-        if (bucket == 0) return found(b, check);
-        if ((bucket & kIdCheckBits) != check) continue;
-        const int32_t slot = bucket_slot(bucket);
-        if (!unchanged_through(slot)) return {false, nullptr};
-        dct_t *d = dct_table[slot];
-        if (d->dc_ext_id == id) return {true, d};
-    }
+    const auto check = uint16_t(uint16_t(h >> 24) & kIdCheckBits);
+    return probe(
+        g_index.ids, uint32_t(h >> 55), kIdCheckBits, check,
+        [id](const dct_t *d, uint32_t) { return d->dc_ext_id == id; },
+        [&](uint32_t b) { return found(b, check); });
 }
 
 }  // namespace
@@ -163,7 +167,7 @@ void index_table() noexcept {
 
 Indexed indexed_by_name(const char *name) noexcept {
     if (table_slots() != g_index.slots) return {false, nullptr};
-    return probe_name(name, [](uint32_t, uint32_t) { return none_unless_changed(); });
+    return probe_name(name, [](uint32_t, uint16_t) { return none_unless_changed(); });
 }
 
 Indexed indexed_by_ext_id(int32_t id) noexcept {

@@ -10,8 +10,10 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -127,6 +129,29 @@ void BM_ColdLoad(benchmark::State &state, ColdLoad what) {
     state.counters["elements"] = elements;
 }
 
+// One entry of 100,000 init-passthru groups, a line each, read with the
+// daemon map: appending and pruning them must stay linear. The entry names
+// another product, so admission releases it with its groups after each read.
+void BM_InitPassthru100kGroups(benchmark::State &state) {
+    constexpr int kGroups = 100000;
+    char path[] = "/tmp/vorex-bench-passthru-XXXXXX";
+    const int fd = mkstemp(path);
+    std::string text = "<daemon-table><daemon-entry><name>passthrud</name><product>vx100</product>\n";
+    for (int i = 0; i < kGroups; ++i)
+        text += "<init-passthru><init-line>set option-" + std::to_string(i) + " on</init-line></init-passthru>\n";
+    text += "</daemon-entry></daemon-table>\n";
+    const bool written = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
+    if (fd >= 0) close(fd);
+    for (auto _ : state) {
+        if (!written || dct_parse_xml(path, "daemon-table", daemon_field_map) != 1) {
+            state.SkipWithError("the file of 100,000 groups could not be read");
+            break;
+        }
+    }
+    unlink(path);
+    state.counters["groups"] = kGroups;
+}
+
 }  // namespace
 
 int run_cold_load_child(ColdLoad what, int fd) {
@@ -150,6 +175,8 @@ void register_load_benchmarks() {
     benchmark::RegisterBenchmark("load/bare_twice", BM_ColdLoad, ColdLoad::bare_twice)
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("load/init_passthru_100k_groups", BM_InitPassthru100kGroups)
+        ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace vorex::bench

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "lsp_server.h"
+#include "lsp/server.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "check_rules.h"
-#include "diagnostics.h"
+#include "checker/checker.h"
+#include "checker/diagnostics.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     dctl::Checker checker(false);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "lsp_framing.h"
+#include "lsp/framing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1) return 0;

@@ -83,6 +83,8 @@ END {
          "expat", sprintf("%.2f", med(le, "allocs_per_element")), 0)
     line("bytes allocated per element, cold load", sprintf("%.0f", med(lo, "bytes_per_element")), "B",
          "expat", sprintf("%.0f", med(le, "bytes_per_element")), 0)
+    line("init passthru, 100,000 groups in one entry", sprintf("%.1f", med("load/init_passthru_100k_groups", "real_time")),
+         "ms", "", "", 0)
     split("first middle last missing", at, " ")
     for (i = 1; i <= 4; i++)
         line("daemon_control_find, " at[i] " name", sprintf("%.0f", med("find/" at[i], "real_time")), "ns", "", "", 0)

@@ -78,8 +78,8 @@ int32_t dc_daemon_entry_close(const field_map_t *, elem_frame_t *frame) noexcept
     if (!d) return 0;
     frame->usr_data = nullptr;
     if (OpenEntries *open = open_entries()) open->forget(d);
-    // An init-product after its group closed can still leave the running
-    // product out; printing relies on every kept group holding for it.
+    // Groups are pruned here, once per entry; printing relies on every kept
+    // group holding for the running product.
     drop_groups_without_running_product(d);
     admit_record(d);
     return 0;

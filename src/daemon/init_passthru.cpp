@@ -1,5 +1,6 @@
 // Init passthru: the groups of lines that a daemon entry hands the process
 // supervisor, their handlers, list operations, pruning and printing.
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,10 +27,22 @@ dct_t *record_of(elem_frame_t *frame) noexcept {
     return static_cast<dct_t *>(reader::usr_data_of(frame, 0));
 }
 
-dip_t *last_group(const dct_t *d) noexcept {
-    dip_t *g = d->dc_init_passthru;
-    while (g && g->dip_next) g = g->dip_next;
-    return g;
+static_assert(offsetof(dip_t, dip_next) == 0, "a group's next link is where the group starts");
+
+// The group whose next link the tail points at: no walk, so N groups cost N.
+dip_t *last_group(dct_t *d) noexcept {
+    dip_t **tail = dip_append_slot(d);
+    return tail == &d->dc_init_passthru ? nullptr : reinterpret_cast<dip_t *>(tail);
+}
+
+void release_group(dip_t *group) noexcept {
+    while (dips_t *line = group->dip_lines) {
+        group->dip_lines = line->dips_next;
+        std::free(line->dips_str);
+        std::free(line);
+    }
+    std::free(group->dip_products);
+    std::free(group);
 }
 
 void append_line(dip_t *g, dips_t *line) noexcept {
@@ -61,24 +74,22 @@ void dc_init_passthru_remove(dip_t **head, dip_t ***tail, dip_t *group) noexcept
     if (!*link) return;  // not ours to release
     *link = group->dip_next;
     if (!*link && tail) *tail = link;
-    while (dips_t *line = group->dip_lines) {
-        group->dip_lines = line->dips_next;
-        std::free(line->dips_str);
-        std::free(line);
-    }
-    std::free(group->dip_products);
-    std::free(group);
+    release_group(group);
 }
 
-// The groups that leave the running product out go. Every group is tested, not only the last one: those that passed before give
-// the same answer again.
+// The groups that leave the running product out go, in one pass.
 void drop_groups_without_running_product(dct_t *d) noexcept {
     const uint32_t model = product_model_or_base_model();
-    for (dip_t *g = d->dc_init_passthru, *next = nullptr; g; g = next) {
-        next = g->dip_next;
-        if (!passthru_group_kept(g->dip_products, model))
-            dc_init_passthru_remove(&d->dc_init_passthru, &d->dc_init_passthru_tail, g);
+    dip_t **link = &d->dc_init_passthru;
+    while (dip_t *g = *link) {
+        if (passthru_group_kept(g->dip_products, model)) {
+            link = &g->dip_next;
+            continue;
+        }
+        *link = g->dip_next;
+        release_group(g);
     }
+    d->dc_init_passthru_tail = link;
 }
 
 
@@ -131,11 +142,10 @@ int32_t parse_init_passthru(const field_map_t *, elem_frame_t *frame) noexcept {
     return 0;
 }
 
-int32_t dc_init_passthru_close(const field_map_t *, elem_frame_t *frame) noexcept {
-    dct_t *d = record_of(frame);
-    if (d) drop_groups_without_running_product(d);
-    return 0;
-}
+// Groups are pruned once, when their entry closes: a pruning at every group's
+// close made N groups of one entry cost N squared. Until then a line or a
+// product list outside every group goes to the last group of the entry.
+int32_t dc_init_passthru_close(const field_map_t *, elem_frame_t *) noexcept { return 0; }
 
 }  // namespace vorex::daemon
 

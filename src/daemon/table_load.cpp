@@ -1,7 +1,5 @@
 // The daemon table and its load: every definition file read into it, then the
 // records of the reserved constants moved to their fixed slots.
-#include <syslog.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -115,16 +113,12 @@ void release_load(int32_t unsupported_before) noexcept {
 
 void load() noexcept {
     const int32_t unsupported_before = dct_unsupported_count;
-    bool out_of_memory = false;
-    {
-        reader::FailureScope failure(reader::FailureScope::kLoad);
-        DaemonFiles files;
-        reader::walk_definition_files(files);
-        out_of_memory = failure.out_of_memory();
-    }
-    if (out_of_memory) {
+    reader::FailureScope failure(reader::FailureScope::kLoad, "daemon table");
+    DaemonFiles files;
+    reader::walk_definition_files(files);
+    if (failure.failed()) {
         release_load(unsupported_before);
-        syslog(LOG_ERR, "daemon table not loaded: out of memory");
+        failure.log_not_loaded();
         return;
     }
     place_reserved_constants();

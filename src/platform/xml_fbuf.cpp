@@ -36,30 +36,40 @@ fbuf *reallocate(fbuf *fb, size_t len) noexcept {
     return static_cast<fbuf *>(mem);
 }
 
-ssize_t read_some(int fd, char *to, size_t n) noexcept {
+// Each call again while a signal interrupts it; the answer of the last.
+template <class Call>
+auto again_on_eintr(Call &&call) noexcept {
     for (;;) {
-        ssize_t got = ::read(fd, to, n);
-        if (got >= 0 || errno != EINTR) return got;
+        auto r = call();
+        if (r >= 0 || errno != EINTR) return r;
     }
 }
 
 // Reads to the end of the file into a buffer of the file's size (4096 for a
 // file that shows none), grown as needed. Each read asks for one byte more
-// than the room left, into the sentinel's place: a regular file that ends
-// where fstat said is read with one call. Files that show no size (those of
-// /proc among them) give short reads before their end, so they are read until
-// a read gives nothing.
+// than the room left, into the sentinel's place: a file that ends where fstat
+// said is read with one call. Files that show no size (those of /proc among
+// them) give short reads before their end, so they are read until a read
+// gives nothing. A sized file that ends early was cut while it was read: its
+// bytes are not the file, so the read fails with EIO.
 fbuf *read_whole(int fd, const struct stat &st) noexcept {
-    const bool sized = S_ISREG(st.st_mode) && st.st_size > 0;
+    const bool sized = st.st_size > 0;
     size_t room = sized ? size_t(st.st_size) : 4096;
     fbuf *fb = allocate(room);
-    if (!fb) return nullptr;
+    if (!fb) {
+        errno = ENOMEM;
+        return nullptr;
+    }
     size_t used = 0;
     for (;;) {
         const size_t want = room - used + 1;
-        const ssize_t got = read_some(fd, fb->own() + used, want);
+        const ssize_t got = again_on_eintr([&] { return ::read(fd, fb->own() + used, want); });
         if (got < 0) break;
         used += size_t(got);
+        if (got == 0 && sized && used < size_t(st.st_size)) {
+            errno = EIO;
+            break;
+        }
         if (got == 0 || (sized && used == size_t(st.st_size) && size_t(got) < want)) {
             fb->own_len = used;
             fb->own()[used] = '\0';
@@ -68,6 +78,7 @@ fbuf *read_whole(int fd, const struct stat &st) noexcept {
         if (used > room) {
             // The file goes on past its room; the byte read into the
             // sentinel's place stays where it is.
+            errno = ENOMEM;
             if (room > SIZE_MAX / 2) break;
             fbuf *bigger = reallocate(fb, room * 2);
             if (!bigger) break;
@@ -75,8 +86,23 @@ fbuf *read_whole(int fd, const struct stat &st) noexcept {
             room *= 2;
         }
     }
+    const int error = errno;
     std::free(fb);
+    errno = error;
     return nullptr;
+}
+
+// The file of fd when it is a regular one; errno otherwise.
+fbuf *read_regular(int fd) noexcept {
+    struct stat st {};
+    if (again_on_eintr([&] { return fstat(fd, &st); }) != 0) return nullptr;
+    // A device, a fifo, a socket or a directory is never read: /dev/zero has
+    // no end, a fifo may never be written, and either would hold the load.
+    if (!S_ISREG(st.st_mode)) {
+        errno = FBUF_ENOTREG;
+        return nullptr;
+    }
+    return read_whole(fd, st);
 }
 
 }  // namespace
@@ -88,27 +114,23 @@ xml_get_method_t current_get_method() noexcept { return g_get_method; }
 using namespace vorex::platform::xml;
 
 fbuf_t *fbuf_open(const char *path) {
-    if (!path) return nullptr;
-    // A fifo that nobody writes to would hold the open (and the caller's load)
-    // for ever; without O_NONBLOCK it reads as empty instead. Reads block again.
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        ::close(fd);
+    if (!path) {
+        errno = EINVAL;
         return nullptr;
     }
-    // O_NONBLOCK does nothing to a regular file, so only other files pay for
-    // clearing it.
-    if (!S_ISREG(st.st_mode)) {
-        const int fl = ::fcntl(fd, F_GETFL);
-        if (fl == -1 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == -1) {
-            ::close(fd);
-            return nullptr;
-        }
+    // O_NONBLOCK: the open of a fifo that nobody writes to returns at once
+    // (it is then refused as no regular file); a regular file ignores it.
+    const int fd = again_on_eintr([&] { return ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
+    if (fd < 0) {
+        // A socket, or a device without its driver, cannot be opened at all.
+        if (errno == ENXIO) errno = FBUF_ENOTREG;
+        return nullptr;
     }
-    fbuf *fb = read_whole(fd, st);
+    fbuf *fb = read_regular(fd);
+    const int error = errno;
+    // The bytes are whole or refused by now: what close says changes neither.
     ::close(fd);
+    if (!fb) errno = error;
     return fb;
 }
 

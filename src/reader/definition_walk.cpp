@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fnmatch.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <memory>
 
 #include "bounded_text.h"
+#include "reader/file_calls.h"
 #include "reader/load_state.h"
 #include "vorex/daemon_control.h"
 #include "vorex/platform/path.h"
@@ -47,13 +47,19 @@ struct Directories {
             if (fn(list[i])) return;
     }
 
-    // The path of a file as the loaders read it; false when there is none.
+    // The path of a file as the loaders read it; false when there is none,
+    // or when looking for it failed the load.
     bool file_path(char *buf, const char *dir, const char *name) const {
-        if (under_prefix) return dct_find_xml_file(buf, kPathSize, dir, name) != 0;
-        const size_t len = std::strlen(dir);
-        BoundedText(buf, kPathSize).append(dir).append(len && dir[len - 1] == '/' ? "" : "/").append(name);
-        struct stat st;
-        return stat(buf, &st) == 0;
+        errno = 0;
+        if (under_prefix) {
+            if (dct_find_xml_file(buf, kPathSize, dir, name) != 0) return true;
+        } else {
+            const size_t len = std::strlen(dir);
+            BoundedText(buf, kPathSize).append(dir).append(len && dir[len - 1] == '/' ? "" : "/").append(name);
+            if (file_there(buf)) return true;
+        }
+        (void)passed_over(buf, errno);
+        return false;
     }
 
     // The directory as it is opened; a prefix of "/" counts as none.
@@ -86,9 +92,9 @@ struct Directories {
         path.append(prefix && std::strcmp(prefix, "/") != 0 ? prefix : "").append(dir).append("/").append(entry.d_name);
         const bool leads_in = same_prefix && !path.full();
         if (leads_in && listing.searchable) return true;
-        struct stat st;
-        const bool found = stat(buf, &st) == 0;
+        const bool found = file_there(buf);
         if (found && leads_in) listing.searchable = true;
+        if (!found) (void)passed_over(buf, errno);
         return found;
     }
 };
@@ -108,43 +114,43 @@ bool is_other_definition_file(const char *name) {
            std::strcmp(name, "base.dml") != 0;
 }
 
-// A load that ran out of memory fails whole, so the walk reads no further.
+// A load that failed fails whole, so the walk reads no further.
 void walk(const Directories &dirs, DefinitionFiles &files) {
     char path[kPathSize];
     // base.dml is never left unread.
     dirs.for_each([&](const char *dir) {
-        if (!dirs.file_path(path, dir, "base.dml")) return false;
+        if (!dirs.file_path(path, dir, "base.dml")) return failure_noted();
         files.file(path);
         return true;
     });
-    if (out_of_memory_noted()) return;
+    if (failure_noted()) return;
     dirs.for_each([&](const char *dir) {
-        if (!dirs.file_path(path, dir, "fixed.dml")) return false;
+        if (!dirs.file_path(path, dir, "fixed.dml")) return failure_noted();
         if (!files.skip_fixed()) files.file(path);
         return true;
     });
     dirs.for_each([&](const char *dir) {
-        if (out_of_memory_noted()) return true;
+        if (failure_noted()) return true;
         char dir_path[kPathSize];
         Listing listing{};
         dirs.directory_path(dir_path, dir, listing);
         errno = 0;
-        const std::unique_ptr<DIR, DirCloser> d(opendir(dir_path));
+        const std::unique_ptr<DIR, DirCloser> d(open_directory(dir_path));
         const int error = d ? 0 : errno;
         files.directory(dir_path, error);
-        // A directory that is not there is none of the load's; one that
-        // cannot be opened for want of memory is.
-        if (error == ENOMEM) note_out_of_memory();
-        if (!d) return false;
-        while (const dirent *entry = readdir(d.get())) {
+        if (!d) return !passed_over(dir_path, error);
+        int listing_error = 0;
+        while (const dirent *entry = next_entry(d.get(), listing_error)) {
             if (!is_other_definition_file(entry->d_name)) continue;
             if (dirs.listed_file_path(path, dir, *entry, listing))
                 files.file(path);
-            else
+            else if (!failure_noted())
                 files.missing(path);
-            if (out_of_memory_noted()) return true;
+            if (failure_noted()) return true;
         }
-        return false;
+        // A listing cut short would leave the load without the files after the cut.
+        if (listing_error != 0) note_file_error(dir_path, listing_error);
+        return listing_error != 0;
     });
 }
 

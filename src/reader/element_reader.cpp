@@ -223,7 +223,7 @@ private:
                         return 0;
                     }
                     (void)dispatch<ELP_EVENT_CLOSE>();
-                    if (failure_.out_of_memory()) return 0;
+                    if (failure_.failed()) return 0;
                     if (top_ == kRoot) return 1;
                     pop();
                     continue;
@@ -238,7 +238,7 @@ private:
             }
             // A value that a handler could not keep leaves its entry unsound: no entry
             // of this read closes after it.
-            if (failure_.out_of_memory()) return 0;
+            if (failure_.failed()) return 0;
             if (r == 1) return 1;
         }
     }
@@ -265,11 +265,15 @@ std::atomic<elem_frame_t *> g_active_frames{nullptr};
 
 int32_t read_definition_file(const char *path, const char *root_tag, const RowIndex &rows) noexcept {
     if (!path || !root_tag) return 0;
-    errno = 0;
-    fbuf_t *fb = fbuf_open(path);
+    fbuf_t *fb;
+    do {
+        errno = 0;
+        fb = fbuf_open(path);
+    } while (!fb && errno == EINTR);
     if (!fb) {
-        // A file that is gone or unreadable is passed over; one that did not fit in memory is not.
-        if (errno == ENOMEM) note_out_of_memory();
+        // A file that is not there for us is passed over; one that failed to
+        // be read fails the load.
+        (void)passed_over(path, errno);
         return 0;
     }
     return Read(fb, root_tag, rows).run();
@@ -282,6 +286,6 @@ int32_t dct_parse_xml(const char *path, const char *root_tag, const field_map_t 
     const vorex::reader::RowIndex rows(map);
     // A read of the caller's own runs as loads do, one at a time: it swaps the
     // process-wide get method, and the handlers keep their notes per process.
-    const std::lock_guard<std::recursive_mutex> hold(vorex::reader::load_mutex());
+    const std::lock_guard<vorex::reader::LoadMutex> hold(vorex::reader::load_mutex());
     return vorex::reader::read_definition_file(path, root_tag, rows);
 }

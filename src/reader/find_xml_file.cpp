@@ -1,8 +1,7 @@
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "bounded_text.h"
+#include "reader/file_calls.h"
 #include "vorex/daemon_control.h"
 #include "vorex/platform/path.h"
 
@@ -17,6 +16,5 @@ int32_t dct_find_xml_file(char *buf, size_t size, const char *dir, const char *f
         .append(dir ? dir : "")
         .append("/")
         .append(file ? file : "");
-    struct stat st;
-    return stat(buf, &st) == 0 ? 1 : 0;
+    return vorex::reader::file_there(buf) ? 1 : 0;
 }

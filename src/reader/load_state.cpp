@@ -1,5 +1,12 @@
 #include "reader/load_state.h"
 
+#include <syslog.h>
+
+#include <cerrno>
+
+#include "bounded_text.h"
+#include "vorex/platform/xml.h"
+
 namespace vorex::reader {
 
 namespace {
@@ -8,21 +15,91 @@ thread_local FailureScope *t_innermost = nullptr;
 
 }  // namespace
 
-FailureScope::FailureScope(Kind kind) noexcept : outer_(t_innermost), kind_(kind) { t_innermost = this; }
+FailureScope::FailureScope(Kind kind, const char *table) noexcept : outer_(t_innermost), kind_(kind), table_(table) {
+    t_innermost = this;
+}
 
 FailureScope::~FailureScope() {
     t_innermost = outer_;
-    if (kind_ == kRead && out_of_memory_ && outer_) outer_->out_of_memory_ = true;
+    if (kind_ == kRead && failed_ && outer_) outer_->failed_ = true;
+}
+
+void FailureScope::log_not_loaded() const noexcept {
+    if (!file_failed_) {
+        syslog(LOG_ERR, "%s not loaded: out of memory", table_);
+        return;
+    }
+    if (error_ == 0) {
+        syslog(LOG_ERR, "%s not loaded: %s: failed without an error number", table_, path_);
+        return;
+    }
+    // %m: the error's text as the system library gives it, without a buffer of ours.
+    errno = error_;
+    syslog(LOG_ERR, "%s not loaded: %s: %m", table_, path_);
 }
 
 void note_out_of_memory() noexcept {
-    if (t_innermost) t_innermost->out_of_memory_ = true;
+    if (t_innermost) t_innermost->failed_ = true;
 }
 
-bool out_of_memory_noted() noexcept { return t_innermost && t_innermost->out_of_memory(); }
+void note_file_error(const char *path, int error) noexcept {
+    FailureScope *s = t_innermost;
+    if (!s) return;
+    s->failed_ = true;
+    while (s && s->kind_ != FailureScope::kLoad) s = s->outer_;
+    // The first failure is the one that ended the load.
+    if (!s || s->file_failed_) return;
+    s->file_failed_ = true;
+    s->error_ = error;
+    BoundedText(s->path_, sizeof s->path_).append(path ? path : "");
+}
 
-std::recursive_mutex &load_mutex() noexcept {
-    static std::recursive_mutex m;
+bool passed_over(const char *path, int error) noexcept {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+        case EACCES:
+        case EPERM:
+        case ELOOP:
+        case ENAMETOOLONG:
+            return true;
+        case FBUF_ENOTREG: {
+            const char *table = loading_table();
+            syslog(LOG_WARNING, "%s%s%s: not a regular file, skipped", table ? table : "", table ? ": " : "",
+                   path ? path : "");
+            return true;
+        }
+        default:
+            note_file_error(path, error);
+            return false;
+    }
+}
+
+bool failure_noted() noexcept { return t_innermost && t_innermost->failed(); }
+
+const char *loading_table() noexcept {
+    for (const FailureScope *s = t_innermost; s; s = s->outer_)
+        if (s->kind_ == FailureScope::kLoad) return s->table_;
+    return nullptr;
+}
+
+LoadMutex::LoadMutex() noexcept { make_anew(); }
+
+void LoadMutex::make_anew() noexcept {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(&m_, &attr);
+    pthread_mutexattr_destroy(&attr);
+}
+
+LoadMutex &load_mutex() noexcept {
+    // A fork waits for the load in progress, as the C library's allocator does,
+    // so the child has whole tables. Its lock is made anew, not unlocked: the
+    // thread that owns it in the parent does not exist in the child.
+    static LoadMutex m;
+    static const int registered = pthread_atfork([] { m.lock(); }, [] { m.unlock(); }, [] { m.make_anew(); });
+    (void)registered;
     return m;
 }
 

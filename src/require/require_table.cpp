@@ -1,5 +1,3 @@
-#include <syslog.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <type_traits>
@@ -38,8 +36,20 @@ static_assert(0
 #undef VOREX_REQ_SINGLE
 #undef VOREX_REQ_PAIR
 
-uint64_t require_all_view, require_all_control, require_op_config, require_all_view_no_secret,
-    REQ_NONE, REQ_ALL_BIT;
+#define VOREX_REQ_AGGREGATE(global) \
+    static_assert(std::is_same_v<decltype(global), uint64_t>, "declared in the public header");
+#include "require_aggregates.inc"
+#undef VOREX_REQ_AGGREGATE
+
+#define VOREX_REQ_AGGREGATE(global) +1
+static_assert(0
+#include "require_aggregates.inc"
+              == 6, "the six aggregate masks of the public header");
+#undef VOREX_REQ_AGGREGATE
+
+#define VOREX_REQ_AGGREGATE(global) uint64_t global;
+#include "require_aggregates.inc"
+#undef VOREX_REQ_AGGREGATE
 
 int32_t require_all_control_index = -1;
 
@@ -89,8 +99,11 @@ class BoundGlobals {
 #undef VOREX_REQ_SINGLE
 #undef VOREX_REQ_PAIR
           },
-          aggregates_{require_all_view, require_all_control, require_op_config, require_all_view_no_secret,
-                      REQ_NONE, REQ_ALL_BIT},
+          aggregates_{
+#define VOREX_REQ_AGGREGATE(global) global,
+#include "require_aggregates.inc"
+#undef VOREX_REQ_AGGREGATE
+          },
           control_index_(require_all_control_index) {
     }
 
@@ -101,12 +114,10 @@ class BoundGlobals {
 #include "require_constants.inc"
 #undef VOREX_REQ_SINGLE
 #undef VOREX_REQ_PAIR
-        require_all_view = aggregates_[0];
-        require_all_control = aggregates_[1];
-        require_op_config = aggregates_[2];
-        require_all_view_no_secret = aggregates_[3];
-        REQ_NONE = aggregates_[4];
-        REQ_ALL_BIT = aggregates_[5];
+        const uint64_t *a = aggregates_;
+#define VOREX_REQ_AGGREGATE(global) global = *a++;
+#include "require_aggregates.inc"
+#undef VOREX_REQ_AGGREGATE
         require_all_control_index = control_index_;
     }
 
@@ -136,17 +147,13 @@ void load() noexcept {
     // Zeroed, not released: each file read leaves the rows past the last one
     // empty, and a row of an earlier table may share its texts with the next.
     for (require_entry_t &row : require_table) row = require_entry_t{};
-    bool out_of_memory = false;
-    {
-        vorex::reader::FailureScope failure(vorex::reader::FailureScope::kLoad);
-        RequireFiles files;
-        vorex::reader::walk_definition_files(files);
-        out_of_memory = failure.out_of_memory();
-    }
-    if (out_of_memory) {
+    vorex::reader::FailureScope failure(vorex::reader::FailureScope::kLoad, "permission table");
+    RequireFiles files;
+    vorex::reader::walk_definition_files(files);
+    if (failure.failed()) {
         release_rows();
         before.restore();
-        syslog(LOG_ERR, "permission table not loaded: out of memory");
+        failure.log_not_loaded();
         return;
     }
     gather_aggregates();

@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include "support/interposition.h"
 #include "support/table_dumps.h"
 #include "support/test_support.h"
 #include "vorex/daemon_control.h"
@@ -89,35 +91,35 @@ int g_not_loaded[2];  // daemon, permission
 
 void note_log(int priority, const char *text) {
     if ((priority & LOG_PRIMASK) != LOG_ERR) return;
-    if (std::strcmp(text, "daemon table not loaded: out of memory") == 0) ++g_not_loaded[0];
-    if (std::strcmp(text, "permission table not loaded: out of memory") == 0) ++g_not_loaded[1];
+    // A failed allocation of the load's own, or one inside a call on a file
+    // or directory (its buffer, a DIR), which names it.
+    const std::string_view line(text);
+    const bool memory = line.ends_with(": out of memory") || line.ends_with(": Cannot allocate memory");
+    if (memory && line.starts_with("daemon table not loaded: ")) ++g_not_loaded[0];
+    if (memory && line.starts_with("permission table not loaded: ")) ++g_not_loaded[1];
 }
 
 void quiet_sink(int32_t, const char *) {}
 
 }  // namespace
 
-// The program is built with hidden visibility: these must be exported to take
-// the place of the C library's in the libraries.
-#define EXPORTED __attribute__((visibility("default")))
-
 extern "C" {
 
-EXPORTED void *malloc(size_t n) {
+VOREX_EXPORTED void *malloc(size_t n) {
     if (fails()) return nullptr;
     void *p = __libc_malloc(n);
     keep(p);
     return p;
 }
 
-EXPORTED void *calloc(size_t n, size_t size) {
+VOREX_EXPORTED void *calloc(size_t n, size_t size) {
     if (fails()) return nullptr;
     void *p = __libc_calloc(n, size);
     keep(p);
     return p;
 }
 
-EXPORTED void *realloc(void *old, size_t n) {
+VOREX_EXPORTED void *realloc(void *old, size_t n) {
     if (fails()) return nullptr;
     void *p = __libc_realloc(old, n);
     if (p || n == 0) drop(old);
@@ -125,48 +127,31 @@ EXPORTED void *realloc(void *old, size_t n) {
     return p;
 }
 
-EXPORTED void free(void *p) {
+VOREX_EXPORTED void free(void *p) {
     drop(p);
     __libc_free(p);
 }
 
-EXPORTED void *memalign(size_t alignment, size_t n) {
+VOREX_EXPORTED void *memalign(size_t alignment, size_t n) {
     if (fails()) return nullptr;
     void *p = __libc_memalign(alignment, n);
     keep(p);
     return p;
 }
 
-EXPORTED void *aligned_alloc(size_t alignment, size_t n) { return memalign(alignment, n); }
+VOREX_EXPORTED void *aligned_alloc(size_t alignment, size_t n) { return memalign(alignment, n); }
 
-EXPORTED int posix_memalign(void **out, size_t alignment, size_t n) {
+VOREX_EXPORTED int posix_memalign(void **out, size_t alignment, size_t n) {
     void *p = memalign(alignment, n);
     if (!p) return ENOMEM;
     *out = p;
     return 0;
 }
 
-EXPORTED void vsyslog(int priority, const char *fmt, va_list ap) {
-    char text[1024];
-    std::vsnprintf(text, sizeof text, fmt, ap);
-    note_log(priority, text);
-}
-
-EXPORTED void syslog(int priority, const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    vsyslog(priority, fmt, ap);
-    va_end(ap);
-}
-
-EXPORTED void __syslog_chk(int priority, int, const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    vsyslog(priority, fmt, ap);
-    va_end(ap);
-}
 
 }  // extern "C"
+
+VOREX_SYSLOG_TO(note_log)
 
 namespace {
 

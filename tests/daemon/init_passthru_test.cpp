@@ -78,8 +78,10 @@ TEST(InitPassthru, PruningAndPrinting) {
         {"product outside: to the last group", passthru(line("a")) + products("vx100") + "<init-passthru/>", "",    0},
         {"product outside, no group closes after it", passthru(line("a")) + products("vx100"),         "",             0},
         {"product outside that names us",    passthru(line("a")) + products("vx480"),                  "  a;\n",       1},
-        {"removed group is gone for later lines", passthru(line("a")) + passthru(products("vx100") + line("x")) +
-                                             line("late"),                                               "  a;\n  late;\n", 1},
+        {"a line after a group that goes, goes with it", passthru(line("a")) + passthru(products("vx100") + line("x")) +
+                                             line("late"),                                               "  a;\n",       1},
+        {"a product list after a group, for that group", passthru(products("vx100") + line("a")) + products("vx480"),
+                                                                                                        "  a;\n",       1},
         {"nothing",                          "",                                                        "",             0},
     };
     // clang-format on

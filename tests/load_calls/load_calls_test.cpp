@@ -10,7 +10,6 @@
 // block ("entry NAME") inside "listing DIR" ... "end", and the blocks are put
 // in the order this program's own listing of DIR gives.
 #include <dirent.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "support/interposition.h"
 #include "vorex/daemon_control.h"
 #include "vorex/platform/chassis.h"
 #include "vorex/platform/hook.h"
@@ -43,18 +43,6 @@ const std::string *g_root = nullptr;
 const std::vector<std::string> *g_prefix_answers = nullptr;
 size_t g_prefix_calls = 0;
 
-template <class F>
-F next_definition(const char *name) {
-    void *f = dlsym(RTLD_NEXT, name);
-    if (!f) {
-        std::fprintf(stderr, "no %s after the test program's own\n", name);
-        std::abort();
-    }
-    return reinterpret_cast<F>(f);
-}
-
-// The stand-in's definition of the function this one takes the place of.
-#define NEXT(fn) static const auto next_##fn = next_definition<decltype(&fn)>(#fn)
 
 std::string rooted(std::string text) {
     if (g_root && !g_root->empty()) {
@@ -78,7 +66,7 @@ std::string answer(int32_t v) { return std::to_string(v); }
 extern "C" {
 
 const char *path_kestova_prefix(void) {
-    NEXT(path_kestova_prefix);
+    VOREX_NEXT(path_kestova_prefix);
     const char *prefix = next_path_kestova_prefix();
     if (g_prefix_answers && !g_prefix_answers->empty()) {
         // One buffer for every answer, as a service may keep it.
@@ -92,7 +80,7 @@ const char *path_kestova_prefix(void) {
 }
 
 int32_t platform_hook_call(const char *name, platform_hook_arg_t *args, int32_t *reply) {
-    NEXT(platform_hook_call);
+    VOREX_NEXT(platform_hook_call);
     std::string call = std::string("platform_hook_call ") + quoted(name) + " (";
     for (const platform_hook_arg_t *a = args; a && a->type != 0; ++a) {
         call += std::string(a == args ? "" : ", ") + quoted(a->name) + " type " +
@@ -109,14 +97,14 @@ int32_t platform_hook_call(const char *name, platform_hook_arg_t *args, int32_t 
 }
 
 uint32_t product_model_or_base_model(void) {
-    NEXT(product_model_or_base_model);
+    VOREX_NEXT(product_model_or_base_model);
     const uint32_t model = next_product_model_or_base_model();
     record("product_model_or_base_model -> " + std::to_string(model));
     return model;
 }
 
 const product_info_t *product_info_by_name_or_desc(const char *name) {
-    NEXT(product_info_by_name_or_desc);
+    VOREX_NEXT(product_info_by_name_or_desc);
     const product_info_t *p = next_product_info_by_name_or_desc(name);
     record("product_info_by_name_or_desc " + quoted(name) + " -> " +
            (p ? std::to_string(p->id) : "null"));
@@ -124,14 +112,14 @@ const product_info_t *product_info_by_name_or_desc(const char *name) {
 }
 
 fbuf_t *fbuf_open(const char *path) {
-    NEXT(fbuf_open);
+    VOREX_NEXT(fbuf_open);
     fbuf_t *fb = next_fbuf_open(path);
     record("fbuf_open " + quoted(path) + " -> " + (fb ? "handle" : "null"));
     return fb;
 }
 
 void fbuf_close(fbuf_t *fb) {
-    NEXT(fbuf_close);
+    VOREX_NEXT(fbuf_close);
     record(std::string("fbuf_close ") + (fb ? "handle" : "null"));
     next_fbuf_close(fb);
 }
@@ -148,7 +136,7 @@ void logging(int32_t level, const char *fmt, ...) {
 
 #define VOREX_CHASSIS_QUERY(fn)                      \
     int32_t fn(void) {                               \
-        NEXT(fn);                                    \
+        VOREX_NEXT(fn);                                    \
         const int32_t r = next_##fn();               \
         record(std::string(#fn " -> ") + answer(r)); \
         return r;                                    \

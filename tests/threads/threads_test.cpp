@@ -1,23 +1,118 @@
 // The tables from several threads: first calls made at once load each table
 // exactly once and every caller sees it whole; readers after the load agree
-// with it. Built once more under ThreadSanitizer (the tsan preset).
+// with it; a fork, a nested load and a caller's own read during a load. Built
+// once more under ThreadSanitizer (the tsan preset).
 
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <barrier>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/interposition.h"
 #include "support/test_support.h"
 #include "vorex/daemon_control.h"
+#include "vorex/platform/hook.h"
 #include "vorex/platform/path.h"
+#include "vorex/platform/product.h"
+#include "vorex/platform/xml.h"
+
+namespace {
+
+// ---- What the platform does during a load, as a test sets it.
+
+enum class During {
+    nothing,
+    nested_load_from_hook,     // the skip hook loads the permission table, and that load fails
+    nested_load_from_product,  // so does the product service, asked inside a read
+    wait_for_reader,           // the skip hook waits for another thread's dct_parse_xml
+};
+std::atomic<During> g_during{During::nothing};
+std::atomic<bool> g_in_load{false};      // the skip hook was asked
+std::atomic<bool> g_nested_done{false};  // the nested load ran
+std::atomic<bool> g_reader_done{false};
+std::atomic<bool> g_reader_done_inside{false};
+thread_local bool t_failing_nested = false;
+
+std::mutex g_lines_mutex;
+std::vector<std::string> g_error_lines;
+
+
+// Bounded, so that a load that never asks the hook fails the test instead of holding it.
+bool wait_for(const std::atomic<bool> &flag) {
+    for (int i = 0; i < 20000 && !flag; ++i) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    return flag;
+}
+
+// A load of the permission table whose every file fails for want of memory.
+void nested_failing_load() {
+    if (g_nested_done.exchange(true)) return;
+    t_failing_nested = true;
+    require_init();
+    t_failing_nested = false;
+}
+
+int32_t skip_hook(const platform_hook_arg_t *, int32_t *reply) {
+    *reply = 0;
+    g_in_load = true;
+    switch (g_during.load()) {
+        case During::nested_load_from_hook:
+            nested_failing_load();
+            break;
+        case During::wait_for_reader:
+            // Bounded: the reader cannot finish while this load holds the lock.
+            for (int i = 0; i < 100 && !g_reader_done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            g_reader_done_inside = g_reader_done.load();
+            break;
+        default:
+            // Long enough for a fork to land inside the load.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            break;
+    }
+    return 0;
+}
+
+void note_log(int priority, const char *text) {
+    if ((priority & LOG_PRIMASK) != LOG_ERR) return;
+    const std::lock_guard<std::mutex> hold(g_lines_mutex);
+    g_error_lines.emplace_back(text);
+}
+
+}  // namespace
+
+extern "C" {
+
+VOREX_EXPORTED fbuf_t *fbuf_open(const char *path) {
+    VOREX_NEXT(fbuf_open);
+    if (t_failing_nested) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return next_fbuf_open(path);
+}
+
+VOREX_EXPORTED uint32_t product_model_or_base_model(void) {
+    VOREX_NEXT(product_model_or_base_model);
+    if (g_during == During::nested_load_from_product && !t_failing_nested) nested_failing_load();
+    return next_product_model_or_base_model();
+}
+
+}  // extern "C"
+
+VOREX_SYSLOG_TO(note_log)
 
 namespace {
 
@@ -164,6 +259,130 @@ TEST(Threads, ReadersAfterALoadAgreeWithIt) {
     for (std::thread &th : threads) th.join();
     EXPECT_EQ(mismatches.load(), 0);
     EXPECT_EQ(check_tables({int32_t(tags.size()), int32_t(names.size())}), "");
+}
+
+// Forks while another thread loads: each fork waits for the load, and the
+// child, with one thread and a lock made anew, queries whole tables at once.
+TEST(Threads, AForkDuringALoadGivesAChildWithWholeTables) {
+    ASSERT_EQ(dct_count, 0) << "a cold process (ctest runs each test in its own)";
+    use_sample_tree();
+    const Counts clean = clean_counts();
+    ASSERT_GT(clean.daemons, 0);
+    ASSERT_EQ(platform_hook_register("ui_hook_skip_daemon_table", skip_hook), 0);
+    std::string report;
+    int wrong = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const std::string why = vorex::test::child_reply([&] {
+            std::thread loader([] {
+                daemon_control_init();
+                require_init();
+            });
+            if (!wait_for(g_in_load)) {
+                loader.join();
+                return std::string("the load never asked the hook; ");
+            }
+            const pid_t child = fork();
+            if (child == 0) {
+                (void)daemon_control_find("cmdd");
+                require_init();
+                // Ended by the system call itself: ThreadSanitizer's checks at
+                // _exit would take the loader, a thread of the parent that the
+                // child has only in name, for one the child never joined.
+                syscall(SYS_exit_group, check_tables(clean).empty() ? 0 : 3);
+            }
+            loader.join();
+            if (child < 0) return std::string("no fork; ");
+            int status = 0;
+            for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (waitpid(child, &status, WNOHANG) == 0) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                return std::string("the child's first query never returned; ");
+            }
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::string("the child saw tables in part; ");
+            return check_tables(clean);
+        }, vorex::test::ChildExit::with_exit);
+        if (why.empty()) continue;
+        report += "run " + std::to_string(run) + ": " + why + "\n";
+        // A child that hangs costs seconds: a few tell enough.
+        if (++wrong == 3) break;
+    }
+    EXPECT_EQ(wrong, 0) << report;
+}
+
+// A load that a hook or a product service starts inside the daemon table's
+// load, and that fails, fails alone: the daemon table loads whole, the
+// permission table is empty with its one error line, and another thread's
+// query after the load loads it whole.
+TEST(Threads, ANestedLoadThatFailsFailsAlone) {
+    ASSERT_EQ(dct_count, 0) << "a cold process (ctest runs each test in its own)";
+    use_sample_tree();
+    const Counts clean = clean_counts();
+    ASSERT_EQ(platform_hook_register("ui_hook_skip_daemon_table", skip_hook), 0);
+    for (const During during : {During::nested_load_from_hook, During::nested_load_from_product}) {
+        SCOPED_TRACE(during == During::nested_load_from_hook ? "from the hook" : "from the product service");
+        const std::string why = vorex::test::child_reply([&] {
+            g_during = during;
+            int32_t count_after_nested = -1;
+            std::thread other([&] {
+                (void)wait_for(g_in_load);
+                require_init();
+                count_after_nested = require_count;
+            });
+            (void)daemon_control_find("cmdd");
+            other.join();
+            std::string wrong;
+            if (!g_nested_done) wrong += "no nested load ran; ";
+            if (dct_count != clean.daemons) wrong += "the outer load failed with the nested one; ";
+            if (count_after_nested != clean.permissions) wrong += "the next query did not load the permission table; ";
+            const std::lock_guard<std::mutex> hold(g_lines_mutex);
+            if (g_error_lines.size() != 1 || !g_error_lines[0].starts_with("permission table not loaded: ") ||
+                !g_error_lines[0].ends_with(": Cannot allocate memory"))
+                wrong += std::to_string(g_error_lines.size()) + " error lines, not the nested load's one (" +
+                         (g_error_lines.empty() ? "" : g_error_lines[0]) + "); ";
+            return wrong + check_tables(clean);
+        }, vorex::test::ChildExit::with_exit);
+        EXPECT_EQ(why, "");
+    }
+}
+
+int g_names_read = 0;  // by the reader's thread, looked at after it is joined
+
+int32_t count_name(const field_map_t *, elem_frame_t *frame) {
+    if (frame->text) ++g_names_read;
+    return 0;
+}
+
+// A caller's own dct_parse_xml while another thread loads waits for the load:
+// both swap the process-wide get method of the input library.
+TEST(Threads, ACallersOwnReadWaitsForALoadInProgress) {
+    ASSERT_EQ(dct_count, 0) << "a cold process (ctest runs each test in its own)";
+    use_sample_tree();
+    ASSERT_EQ(platform_hook_register("ui_hook_skip_daemon_table", skip_hook), 0);
+    const std::string why = vorex::test::child_reply([] {
+        g_during = During::wait_for_reader;
+        int32_t result = -1;
+        std::thread reader([&] {
+            (void)wait_for(g_in_load);
+            // clang-format off
+            static const field_map_t names[] = {
+                /* tag     offset  mask            handler     arg */
+                { "name",  0,      ELP_MASK_CLOSE, count_name, 0 },
+                { nullptr, 0,      0,              nullptr,    0 },
+            };
+            // clang-format on
+            result = dct_parse_xml(VOREX_SOURCE_DIR "/examples/sysroot/usr/lib/dd/base.dml", "daemon-table", names);
+            g_reader_done = true;
+        });
+        daemon_control_init();
+        reader.join();
+        std::string wrong;
+        if (g_reader_done_inside) wrong += "the caller's read ran inside the load; ";
+        if (result != 1 || g_names_read == 0) wrong += "the caller's read did not read its file; ";
+        return wrong;
+    }, vorex::test::ChildExit::with_exit);
+    EXPECT_EQ(why, "");
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "json_writer.h"
-#include "nearest_name.h"
-#include "report.h"
-#include "text_table.h"
+#include "cli/nearest_name.h"
+#include "writers/json_writer.h"
+#include "writers/report.h"
+#include "writers/text_table.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "dctl_run.h"
 #include "support/test_support.h"
-#include "utf8.h"
+#include "writers/utf8.h"
 
 namespace {
 

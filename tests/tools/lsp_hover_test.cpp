@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "lsp_hover.h"
+#include "lsp/manual_page.h"
 #include "vorex/daemon_control.h"
 
 namespace {

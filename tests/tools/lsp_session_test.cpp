@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "dctl_run.h"
-#include "lsp_framing.h"
+#include "lsp/framing.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -75,6 +76,61 @@ TEST(DctlTables, CheckKnowsEveryTagOfBothFieldMaps) {
     tree.write("all.dml", file);
     dctl::test::Run r = dctl::test::run_dctl({"check", tree.path("all.dml")});
     EXPECT_EQ(r.out.find("unknown element"), std::string::npos) << r.out;
+}
+
+// Every permission constant of the library's list, on a plain and on a
+// configure entry: a pair constant wants <configure>, a single one there binds
+// the control row, and none is unknown.
+TEST(DctlTables, CheckKnowsEveryPermissionConstantAndItsPair) {
+    struct Constant {
+        std::string_view name;
+        bool pair;
+    };
+    constexpr Constant kConstants[] = {
+#define VOREX_REQ_SINGLE(constant, view) {#constant, false},
+#define VOREX_REQ_PAIR(constant, view, control) {#constant, true},
+#include "require_constants.inc"
+#undef VOREX_REQ_SINGLE
+#undef VOREX_REQ_PAIR
+    };
+    for (const Constant &c : kConstants) {
+        for (bool configure : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (configure ? " with configure" : ""));
+            vorex::test::TempTree tree;
+            const std::string entry = "<name>tstperm</name><help>x</help><constant>" +
+                                      std::string(c.name) + "</constant>" +
+                                      (configure ? "<configure/>" : "");
+            tree.write("perm.dml", "<require-table><require-entry>" + entry +
+                                       "</require-entry></require-table>\n");
+            dctl::test::Run r = dctl::test::run_dctl({"check", tree.path("perm.dml")});
+            auto says = [&](std::string_view words) {
+                return r.out.find(words) != std::string::npos;
+            };
+            EXPECT_EQ(says("pair constant"), c.pair && !configure) << r.out;
+            EXPECT_EQ(says("binds the control row"), !c.pair && configure) << r.out;
+            EXPECT_FALSE(says("binds no permission mask")) << r.out;
+        }
+    }
+}
+
+// Every text field of the library's record shows, named as the field without "dc_".
+TEST(DctlTables, ShowNamesEveryTextFieldOfTheRecord) {
+    constexpr std::string_view kFields[] = {
+#define VOREX_TEXT_FIELD(field) #field,
+#include "record_text_fields.inc"
+#undef VOREX_TEXT_FIELD
+    };
+    vorex::test::TempTree tree;
+    tree.write("usr/lib/dd/base.dml",
+               "<daemon-table><daemon-entry><name>tsttextd</name></daemon-entry></daemon-table>\n");
+    dctl::test::Run r = dctl::test::run_dctl({"--root", tree.root(), "--json", "show", "tsttextd"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json daemon = nlohmann::json::parse(r.out).at("daemon");
+    for (std::string_view field : kFields) {
+        SCOPED_TRACE(field);
+        ASSERT_TRUE(field.starts_with("dc_"));
+        EXPECT_TRUE(daemon.contains(std::string(field.substr(3)))) << daemon.dump(2);
+    }
 }
 
 TEST(DctlTables, DefaultRootIsTheSampleTreeInTheBuildTree) {

@@ -25,6 +25,7 @@
 #ifndef VOREX_PLATFORM_XML_H
 #define VOREX_PLATFORM_XML_H
 
+#include <errno.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -55,6 +56,13 @@ extern "C" {
 #define XML_ERR_BAD_TAG            10  /* a name followed by something that cannot follow it,
                                           e.g. "<a/b>", "<a\"x\">" or "</a b>" */
 
+/* The errno of fbuf_open for a path that leads to no regular file. */
+#ifdef EFTYPE
+#define FBUF_ENOTREG EFTYPE
+#else
+#define FBUF_ENOTREG ENODEV
+#endif
+
 typedef struct fbuf fbuf_t;
 
 /* The input library reads its input through the installed get method, once per
@@ -63,8 +71,15 @@ typedef struct fbuf fbuf_t;
    until fbuf_close; null when there is none. */
 typedef char *(*xml_get_method_t)(fbuf_t *fb, size_t *len);
 
-/* Reads the whole file into a buffer of the handle; null when it cannot be
-   opened or read. Release with fbuf_close. */
+/* Reads the whole file into a buffer of the handle. Only a regular file is
+   read: a path that leads (links followed) to a directory, a device, a FIFO
+   or a socket is refused before its first read, and never blocks. Null when
+   the file cannot be opened or read, with errno set to say why: the errno of
+   the call that failed (open, fstat, read); ENOMEM when the buffer cannot be
+   had; EIO when the file ends before the size that fstat gave; FBUF_ENOTREG
+   for a file that is not a regular one. A caller tells "not there" from a
+   failure by errno alone, so a replacement must set it too. Release with
+   fbuf_close. */
 VOREX_API fbuf_t *fbuf_open(const char *path);
 /* A handle over a copy of data[0..len), for input that is not in a file. */
 VOREX_API fbuf_t *fbuf_open_mem(const char *data, size_t len);

@@ -1,0 +1,27 @@
+// Editor positions (lines from 0, columns in UTF-16 units) against the byte
+// places of the checker (lines and columns from 1, columns in bytes).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string_view>
+#include <utility>
+
+#include "checker/diagnostics.h"
+
+namespace dctl {
+
+// The byte offset in text of an editor position; past the line's end, the line's end.
+size_t offset_at(std::string_view text, uint64_t line, uint64_t character);
+// The byte offset of the "position" member of a request's params.
+size_t cursor_offset(std::string_view text, const nlohmann::json &params);
+
+// The editor's range of a place: its tag up to ">", or its word.
+nlohmann::json place_range(std::string_view text, const Place &p);
+
+// The word around offset (a name of a daemon, permission or element): its first
+// byte and the byte after it.
+std::pair<size_t, size_t> word_at(std::string_view text, size_t offset);
+
+}  // namespace dctl

@@ -36,8 +36,8 @@ void note_unsupported(const char *tag) noexcept {
 }
 
 // "pd" gives "P process". The first letter is raised before the last is
-// tested, so the tag "d" gives "D process".
-// Cut as a buffer of kTextSize bytes would cut it, and built in its allocation.
+// tested, so the tag "d" gives "D process". Cut as a buffer of kTextSize
+// bytes would cut it, and built in its own allocation.
 char *derived_description(const char *tag) noexcept {
     constexpr std::string_view kSuffix = " process";
     size_t n = std::min(std::strlen(tag), kTextSize - 1);

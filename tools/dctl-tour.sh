@@ -210,7 +210,8 @@ cat <<'EOF'
 tree: the definition directories, the files in the order they are read with the
 daemons or permissions each gives, and each name passed over with the reason
 (`shadowed` by the `base.dml` or `fixed.dml` of an earlier directory, `not-dml`,
-`hidden`, `not-regular`, `unreadable`, `hook-skipped` by the platform's skip hook):
+`hidden`, `not-regular`, `unreadable`, `hook-skipped` by the platform's skip hook;
+`fails-load` marks an I/O error, on which the whole load fails):
 
 ```
 EOF

@@ -33,7 +33,8 @@ constexpr PolicyRow kRows[] = {
 };
 // clang-format on
 static_assert(std::size(kRows) == 15);
-static_assert(kRows[std::size(kRows) - 1].when == When::kAlways && !kRows[std::size(kRows) - 1].flag,
+static_assert(kRows[std::size(kRows) - 1].when == When::kAlways &&
+                  !kRows[std::size(kRows) - 1].flag,
               "the last row decides when no other does");
 
 bool applies(When when, bool moded, bool group5) noexcept {

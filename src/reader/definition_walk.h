@@ -29,6 +29,11 @@ class DefinitionFiles {
     ~DefinitionFiles() = default;
 };
 
+// Whether a load goes on without a file or directory whose open, stat or read
+// failed with errno error (it is not there for the load, or not a regular
+// file); any other error fails the load whole.
+bool error_skips_file(int error) noexcept;
+
 // The first "base.dml" along parse_xml_lib_path below the install prefix, then
 // the first "fixed.dml", then every other "*.dml" of each directory in the
 // order the directory lists them.

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "bounded_text.h"
+#include "reader/definition_walk.h"
 #include "vorex/platform/xml.h"
 
 namespace vorex::reader {
@@ -54,7 +55,7 @@ void note_file_error(const char *path, int error) noexcept {
     BoundedText(s->path_, sizeof s->path_).append(path ? path : "");
 }
 
-bool passed_over(const char *path, int error) noexcept {
+bool error_skips_file(int error) noexcept {
     switch (error) {
         case ENOENT:
         case ENOTDIR:
@@ -62,17 +63,24 @@ bool passed_over(const char *path, int error) noexcept {
         case EPERM:
         case ELOOP:
         case ENAMETOOLONG:
+        case FBUF_ENOTREG:
             return true;
-        case FBUF_ENOTREG: {
-            const char *table = loading_table();
-            syslog(LOG_WARNING, "%s%s%s: not a regular file, skipped", table ? table : "", table ? ": " : "",
-                   path ? path : "");
-            return true;
-        }
         default:
-            note_file_error(path, error);
             return false;
     }
+}
+
+bool passed_over(const char *path, int error) noexcept {
+    if (!error_skips_file(error)) {
+        note_file_error(path, error);
+        return false;
+    }
+    if (error == FBUF_ENOTREG) {
+        const char *table = loading_table();
+        syslog(LOG_WARNING, "%s%s%s: not a regular file, skipped", table ? table : "", table ? ": " : "",
+               path ? path : "");
+    }
+    return true;
 }
 
 bool failure_noted() noexcept { return t_innermost && t_innermost->failed(); }

@@ -3,7 +3,6 @@
 #include "tree/read_plan.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,9 +51,9 @@ TEST(ReadPlan, EveryNameReadInOrderOrPassedOverWithItsReason) {
         SCOPED_TRACE(hook ? "with the skip hook" : "without the skip hook");
         in_child([&] {
             TempTree tree;
-            for (const char *f : {"usr/lib/dd/base.dml", "opt/lib/dd/base.dml", "opt/lib/dd/fixed.dml",
-                                  "usr/lib/dd/a.dml", "usr/lib/dd/.x.dml", "usr/lib/dd/a.DML",
-                                  "usr/lib/dd/a.dml~", "usr/lib/dd/notes.txt"})
+            for (const char *f : {"usr/lib/dd/base.dml", "opt/lib/dd/base.dml",
+                                  "opt/lib/dd/fixed.dml", "usr/lib/dd/a.dml", "usr/lib/dd/.x.dml",
+                                  "usr/lib/dd/a.DML", "usr/lib/dd/a.dml~", "usr/lib/dd/notes.txt"})
                 tree.write(f, kBody);
             ASSERT_EQ(mkdir((tree.root() + "/opt/lib/dd/folder.dml").c_str(), 0755), 0);
             ASSERT_EQ(symlink("nowhere", (tree.root() + "/opt/lib/dd/dangling.dml").c_str()), 0);
@@ -78,7 +77,8 @@ TEST(ReadPlan, EveryNameReadInOrderOrPassedOverWithItsReason) {
             };
             EXPECT_EQ(verdicts(plan, root), want);
             // The permission table's load never asks the hook.
-            EXPECT_EQ(verdicts(dctl::read_plan(dctl::PlanTable::kPermissions), root)["opt/lib/dd/fixed.dml"],
+            EXPECT_EQ(verdicts(dctl::read_plan(dctl::PlanTable::kPermissions),
+                               root)["opt/lib/dd/fixed.dml"],
                       "read 1");
             ASSERT_EQ(plan.directories.size(), 2u);
             EXPECT_EQ(plan.directories[0].error, 0);
@@ -99,7 +99,8 @@ TEST(ReadPlan, AMissingDirectoryAndAShadowNamesWhatShadowsIt) {
         EXPECT_NE(plan.directories[0].error, 0) << "no usr/lib/dd in this tree";
         ASSERT_EQ(plan.passed_over.size(), 1u);
         EXPECT_EQ(plan.passed_over[0].reason, dctl::PassReason::kShadowed);
-        EXPECT_EQ(collapsed(plan.passed_over[0].detail), collapsed("by " + tree.root() + "/opt/lib/dd/fixed.dml"));
+        EXPECT_EQ(collapsed(plan.passed_over[0].detail),
+                  collapsed("by " + tree.root() + "/opt/lib/dd/fixed.dml"));
     });
 }
 

@@ -37,7 +37,6 @@ std::string default_root() {
     return "/";
 }
 
-
 }  // namespace
 
 uint32_t product_id(const std::string &text, std::string_view option) {
@@ -54,8 +53,8 @@ uint32_t product_id(const std::string &text, std::string_view option) {
         std::vector<std::string> names;
         for (size_t i = 0; const product_info_t *q = product_info_at(i); ++i)
             if (q->name) names.emplace_back(q->name);
-        usage_error(std::string(option) + ": no product is named '" + text + "'" + did_you_mean(text, names) +
-                    " (see dctl products)");
+        usage_error(std::string(option) + ": no product is named '" + text + "'" +
+                    did_you_mean(text, names) + " (see dctl products)");
     }
     return p->id;
 }

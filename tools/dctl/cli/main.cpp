@@ -158,10 +158,10 @@ void add_damage_block(Report &report, const Context &ctx) {
     Block &t = report.table("tree_damage", {"file", "line", "column", "message"});
     for (const DamageLine &d : ctx.damage) {
         const bool placed = d.place.line != 0;
-        t.rows.push_back({d.place.file.empty() ? Value::absent() : Value::str(display_path(d.place.file)),
-                          placed ? Value::integer(d.place.line) : Value::absent(),
-                          placed ? Value::integer(d.place.column) : Value::absent(),
-                          Value::str(d.message)});
+        t.rows.push_back(
+            {d.place.file.empty() ? Value::absent() : Value::str(display_path(d.place.file)),
+             placed ? Value::integer(d.place.line) : Value::absent(),
+             placed ? Value::integer(d.place.column) : Value::absent(), Value::str(d.message)});
     }
 }
 
@@ -242,7 +242,8 @@ int run(int argc, char **argv) {
         print_damage(ctx);
         return f.status;
     }
-    if (options.json && !report.verbatim && names_damage(command->name)) add_damage_block(report, ctx);
+    if (options.json && !report.verbatim && names_damage(command->name))
+        add_damage_block(report, ctx);
     std::string text = report.verbatim ? *report.verbatim
                        : options.json  ? render_json(report)
                                        : render_text(report);

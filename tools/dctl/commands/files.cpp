@@ -6,9 +6,10 @@
 #include <cstring>
 #include <optional>
 
-#include "cli/commands.h"
 #include "checker/diagnostics.h"
+#include "cli/commands.h"
 #include "cli/failure.h"
+#include "reader/definition_walk.h"
 #include "tree/read_plan.h"
 #include "tree/tree_damage.h"
 #include "tree/tree_reading.h"
@@ -20,7 +21,8 @@ namespace {
 std::string directory_state(int error) {
     if (error == 0) return "read";
     if (error == ENOENT || error == ENOTDIR) return "not there";
-    return std::string("cannot be opened: ") + std::strerror(error);
+    return std::string("cannot be opened: ") + std::strerror(error) +
+           (vorex::reader::error_skips_file(error) ? "" : "; the load fails whole");
 }
 
 // The names of the entries whose place is in file, as the tree reading saw them.

@@ -51,7 +51,8 @@ DaemonLookup look_up_daemon(Context &ctx, const std::string &word) {
 }
 
 void no_such_daemon(const std::string &word, const TreeReading &tree) {
-    not_found("no daemon '" + word + "'" + did_you_mean(word, daemon_names(tree)) + " (see dctl list)");
+    not_found("no daemon '" + word + "'" + did_you_mean(word, daemon_names(tree)) +
+              " (see dctl list)");
 }
 
 }  // namespace dctl

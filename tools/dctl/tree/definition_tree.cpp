@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "cli/failure.h"
+#include "reader/definition_walk.h"
 #include "tree/read_plan.h"
 
 namespace dctl {
@@ -25,6 +26,8 @@ std::string problem_of(const PassedName &p) {
     switch (p.reason) {
         case PassReason::kUnreadable:
             return "cannot read: " + p.detail + "; the library reads nothing of it";
+        case PassReason::kFailsLoad:
+            return "cannot read: " + p.detail + "; the load of the tables fails on it";
         case PassReason::kNotRegular:
             if (p.detail == "a directory")
                 return "a directory, not a file: the library reads nothing of it";
@@ -46,11 +49,14 @@ std::vector<TreePath> tree_paths(const ReadPlan &plan) {
                  {d.path, "no definition directory here: the library finds nothing to read in it",
                   true}});
         else if (d.error != 0)
-            steps.push_back({d.order,
-                             {d.path, std::string("cannot read the definition directory: ") +
-                                          std::strerror(d.error) +
-                                          "; the library reads none of its files but base.dml "
-                                          "and fixed.dml"}});
+            steps.push_back(
+                {d.order,
+                 {d.path, std::string("cannot read the definition directory: ") +
+                              std::strerror(d.error) +
+                              (vorex::reader::error_skips_file(d.error)
+                                   ? "; the library reads none of its files but base.dml and "
+                                     "fixed.dml"
+                                   : "; the load of the tables fails on it")}});
     }
     for (const PlanFile &f : plan.files) steps.push_back({f.order, {f.path, ""}});
     for (const PassedName &p : plan.passed_over)

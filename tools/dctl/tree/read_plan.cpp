@@ -21,6 +21,13 @@ std::string joined_path(const char *dir, const char *name) {
     return p + name;
 }
 
+// A file that a call failed on: skipped, or the end of the whole load, by the
+// library's own rule.
+PassReason unread_reason(int error) {
+    return vorex::reader::error_skips_file(error) ? PassReason::kUnreadable
+                                                  : PassReason::kFailsLoad;
+}
+
 PassReason reason_of(PassedOver why) {
     switch (why) {
         case PassedOver::kHidden:
@@ -57,7 +64,7 @@ class Planner final : public vorex::reader::DefinitionFiles {
                 {path, PassReason::kNotRegular, "a dangling link", next_++});
         else
             plan_.passed_over.push_back(
-                {path, PassReason::kUnreadable, std::strerror(error), next_++});
+                {path, unread_reason(error), std::strerror(error), next_++});
     }
     bool skip_fixed(const char *path) override {
         if (!ask_hook_ || !vorex::daemon::fixed_file_skipped()) return false;
@@ -95,7 +102,7 @@ class Planner final : public vorex::reader::DefinitionFiles {
 bool readable_definition(const std::string &path, PassReason &reason, std::string &detail) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
-        reason = PassReason::kUnreadable;
+        reason = unread_reason(errno);
         detail = std::strerror(errno);
         return false;
     }
@@ -140,6 +147,7 @@ constexpr ReasonRow kReasons[] = {
     {PassReason::kNotRegular,  "not-regular",  "not a regular file"},
     {PassReason::kUnreadable,  "unreadable",   "cannot be read"},
     {PassReason::kHookSkipped, "hook-skipped", "skipped by the platform hook ui_hook_skip_daemon_table"},
+    {PassReason::kFailsLoad,   "fails-load",   "an I/O error: the load of the table fails whole"},
 };
 // clang-format on
 

@@ -21,6 +21,7 @@ enum class PassReason {
                    // link)
     kUnreadable,   // a file that cannot be opened for reading
     kHookSkipped,  // fixed.dml, left out by the platform's skip hook
+    kFailsLoad,    // not passed over: an error that fails the whole load (EIO, EMFILE, ...)
 };
 
 // Each item has its place in the walk (order), so the three lists can be met

@@ -146,8 +146,8 @@ void add_policy_reason(Report &out, const PolicyReason &r) {
     if (r.answer != 0) return;
     Block &t = out.table("unmet", {"row", "rule", "needs", "given"});
     for (const UnmetRow &u : r.unmet)
-        t.rows.push_back({Value::integer(int64_t(u.row)), Value::str(u.label), Value::words(u.needs),
-                          Value::words(u.given)});
+        t.rows.push_back({Value::integer(int64_t(u.row)), Value::str(u.label),
+                          Value::words(u.needs), Value::words(u.given)});
 }
 
 std::vector<std::string> read_words(const PolicyReason &r) {

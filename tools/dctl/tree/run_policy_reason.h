@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "writers/report.h"
 #include "vorex/daemon_control.h"
 #include "vorex/platform/chassis.h"
+#include "writers/report.h"
 
 namespace dctl {
 
@@ -24,9 +24,11 @@ struct UnmetRow {
 
 struct PolicyReason {
     uint8_t answer = 0;
-    size_t row = 0;          // the deciding row, from 1
-    std::string decided_by;  // "row 6 (mode-protocol-master, group not 5): global-chassis!=0, re-master!=0"
-    std::vector<std::pair<std::string, int32_t>> read;  // each key the evaluation asked, once, in order
+    size_t row = 0;  // the deciding row, from 1
+    std::string
+        decided_by;  // "row 6 (mode-protocol-master, group not 5): global-chassis!=0, re-master!=0"
+    std::vector<std::pair<std::string, int32_t>>
+        read;                     // each key the evaluation asked, once, in order
     std::vector<UnmetRow> unmet;  // for a daemon that may not run
 };
 

@@ -14,7 +14,8 @@ std::vector<DamageLine> tree_damage(const Context &ctx, const TreeReading &tree,
     const std::vector<TreePath> &paths = tree.paths;
     std::vector<DamageLine> lines;
     if (finds_no_file(paths))
-        lines.push_back({{ctx.root, 0, 0}, std::string(kNoDefinitionFile) + ": the tables are empty"});
+        lines.push_back(
+            {{ctx.root, 0, 0}, std::string(kNoDefinitionFile) + ": the tables are empty"});
     std::vector<std::string> named;  // files with a line already
     for (const Diagnostic &d : checker.diagnostics().list()) {
         if (d.damage == Damage::kNone) continue;
@@ -47,10 +48,11 @@ std::vector<DamageLine> tree_damage(const Context &ctx, const TreeReading &tree,
                 all += (all.empty() ? "" : ", ") + place_text(def.place);
             const DaemonDefinition *found = kept_definition(defs, ctx.model, shown);
             const Place *kept = found ? &found->place : nullptr;
-            lines.push_back({{}, "daemon tag " + quoted(shown->dc_tag) + " is defined " +
-                                     std::to_string(defs.size()) + " times (" + all + "); " +
-                                     (kept ? "the library keeps the one at " + place_text(*kept)
-                                           : std::string("the library keeps one of them"))});
+            lines.push_back({{},
+                             "daemon tag " + quoted(shown->dc_tag) + " is defined " +
+                                 std::to_string(defs.size()) + " times (" + all + "); " +
+                                 (kept ? "the library keeps the one at " + place_text(*kept)
+                                       : std::string("the library keeps one of them"))});
         }
     }
     return lines;

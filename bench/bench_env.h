@@ -24,11 +24,14 @@ struct ChildReport {
     int64_t ns = -1;  // -1: the child could not do its part
     int64_t allocs = 0;
     int64_t alloc_bytes = 0;
+    int64_t page_faults = 0;  // minor and major, of the timed work alone
 };
 
 // The cold loads, each done by a fresh process (this program started again in
 // a child mode), so its heap and tables are as a program's are at its start.
-enum class ColdLoad { ours, expat, expat_twice };
+// bare_twice is the floor of our loads: every file opened, measured, read and
+// closed twice, as our two loaders do, and nothing parsed.
+enum class ColdLoad { ours, expat, expat_twice, bare_twice };
 
 // Starts the program again to do one cold load and returns what it reported
 // (ns -1 when it failed or reported nothing).

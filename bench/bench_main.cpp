@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string_view>
 
@@ -31,7 +32,7 @@
 
 namespace vorex::bench {
 
-constexpr const char *kColdLoadNames[] = {"ours", "expat", "expat_twice"};  // as --cold-load= names them
+constexpr const char *kColdLoadNames[] = {"ours", "expat", "expat_twice", "bare_twice"};  // as --cold-load= names them
 
 namespace {
 
@@ -178,7 +179,7 @@ int main(int argc, char **argv) {
         else if (arg.starts_with("--report-fd="))
             report_fd = std::atoi(argv[i] + 12);
         else if (arg.starts_with("--cold-load=")) {
-            for (int m = 0; m < 3; ++m)
+            for (int m = 0; m < int(std::size(vorex::bench::kColdLoadNames)); ++m)
                 if (arg.substr(12) == vorex::bench::kColdLoadNames[m]) cold_load = m;
         }
         else
@@ -187,7 +188,7 @@ int main(int argc, char **argv) {
     argc = kept;
     if (cold_load >= 0 && report_fd >= 0 && !vorex::bench::g_corpus.empty()) {
         path_set_kestova_prefix(vorex::bench::g_corpus.c_str());
-        if (cold_load != 0) (void)vorex::bench::load_paths();  // the file list is no part of expat's time
+        if (cold_load != 0) (void)vorex::bench::load_paths();  // the file list is no part of the references' time
         return vorex::bench::run_cold_load_child(vorex::bench::ColdLoad(cold_load), report_fd);
     }
     if (vorex::bench::g_corpus.empty() || (!run_check && vorex::bench::g_large.empty())) {

@@ -1,12 +1,14 @@
 // A cold load of both tables from the default tree, one fresh process per
 // iteration (the tables load once per process), timed inside that process. The
 // reference is expat reading the same files from disk the way our loader
-// does (open, fstat, one read, parse with no-op handlers). Both children count
-// their allocations; the figures are per start tag of the tree. Our loaders
-// read every file twice (each table reads the whole tree), so a second
-// reference reads it twice too.
+// does (open, fstat, one read, parse with no-op handlers). Every child counts
+// its allocations (the figures are per start tag of the tree) and its page
+// faults. Our loaders read every file twice (each table reads the whole tree),
+// so a second reference reads it twice too, and the floor reads it twice
+// without parsing.
 #include <expat.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,24 +26,42 @@ namespace vorex::bench {
 
 namespace {
 
-ChildReport load_tables() {
-    ChildReport r;
-    if (dct_count != 0 || require_count != 0) return r;
+int64_t page_faults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return int64_t(u.ru_minflt) + int64_t(u.ru_majflt);
+}
+
+// What work costs in time, allocations and page faults; a failed work reports nothing.
+template <class Work>
+ChildReport measured(Work work) {
+    const int64_t faults = page_faults();
     alloc_count_start();
     const int64_t t0 = now_ns();
-    daemon_control_init();
-    require_init();
+    const bool ok = work();
     const int64_t t1 = now_ns();
     const alloc_tally tally = alloc_count_stop();
-    if (dct_count == 0 || require_count == 0) return r;
-    return {t1 - t0, tally.calls, tally.bytes};
+    if (!ok) return {};
+    return {t1 - t0, tally.calls, tally.bytes, page_faults() - faults};
+}
+
+ChildReport load_tables() {
+    if (dct_count != 0 || require_count != 0) return {};
+    return measured([] {
+        daemon_control_init();
+        require_init();
+        return dct_count != 0 && require_count != 0;
+    });
 }
 
 void XMLCALL no_start(void *, const XML_Char *, const XML_Char **) {}
 void XMLCALL no_end(void *, const XML_Char *) {}
 void XMLCALL no_text(void *, const XML_Char *, int) {}
 
-bool expat_file(XML_Parser p, const char *path) {
+// Reads a file the way our loaders do (open, fstat, one read into a buffer of
+// its size, close) and hands its bytes to use.
+template <class Use>
+bool read_file(const char *path, Use use) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
@@ -49,36 +69,48 @@ bool expat_file(XML_Parser p, const char *path) {
     char *buf = ok ? static_cast<char *>(std::malloc(size_t(st.st_size) + 1)) : nullptr;
     ok = buf && read(fd, buf, size_t(st.st_size)) == st.st_size;
     close(fd);
-    if (ok) {
-        XML_ParserReset(p, nullptr);
-        XML_SetElementHandler(p, no_start, no_end);
-        XML_SetCharacterDataHandler(p, no_text);
-        ok = XML_Parse(p, buf, int(st.st_size), 1) == XML_STATUS_OK;
-    }
+    ok = ok && use(buf, int(st.st_size));
     std::free(buf);
     return ok;
 }
 
-// rounds 2 reads each file as often as our two loaders do.
+// Each file of the tree Rounds times, read and handed to use.
+template <int Rounds, class Use>
+bool every_file(Use use) {
+    bool ok = true;
+    for (int round = 0; round < Rounds; ++round)
+        for (const std::string &path : load_paths()) ok = ok && read_file(path.c_str(), use);
+    return ok;
+}
+
+// Rounds 2 reads each file as often as our two loaders do.
 template <int Rounds>
 ChildReport expat_files() {
-    const std::vector<std::string> &paths = load_paths();
-    alloc_count_start();
-    const int64_t t0 = now_ns();
-    XML_Parser p = XML_ParserCreate(nullptr);
-    bool ok = p != nullptr;
-    for (int round = 0; round < Rounds; ++round)
-        for (const std::string &path : paths) ok = ok && expat_file(p, path.c_str());
-    XML_ParserFree(p);
-    const int64_t t1 = now_ns();
-    const alloc_tally tally = alloc_count_stop();
-    if (!ok) return {};
-    return {t1 - t0, tally.calls, tally.bytes};
+    return measured([] {
+        XML_Parser p = XML_ParserCreate(nullptr);
+        const bool ok = p && every_file<Rounds>([p](const char *buf, int n) {
+            XML_ParserReset(p, nullptr);
+            XML_SetElementHandler(p, no_start, no_end);
+            XML_SetCharacterDataHandler(p, no_text);
+            return XML_Parse(p, buf, n, 1) == XML_STATUS_OK;
+        });
+        XML_ParserFree(p);
+        return ok;
+    });
+}
+
+ChildReport bare_files_twice() {
+    return measured([] {
+        return every_file<2>([](const char *buf, int) {
+            benchmark::DoNotOptimize(buf);
+            return true;
+        });
+    });
 }
 
 void BM_ColdLoad(benchmark::State &state, ColdLoad what) {
     const double elements = double(corpus_elements());
-    int64_t allocs = 0, bytes = 0;
+    int64_t allocs = 0, bytes = 0, faults = 0;
     for (auto _ : state) {
         const ChildReport r = cold_load_in_fresh_process(what);
         if (r.ns < 0) {
@@ -88,10 +120,12 @@ void BM_ColdLoad(benchmark::State &state, ColdLoad what) {
         state.SetIterationTime(double(r.ns) * 1e-9);
         allocs += r.allocs;
         bytes += r.alloc_bytes;
+        faults += r.page_faults;
     }
     const double n = double(state.iterations()) * elements;
     state.counters["allocs_per_element"] = n > 0 ? double(allocs) / n : 0;
     state.counters["bytes_per_element"] = n > 0 ? double(bytes) / n : 0;
+    state.counters["page_faults"] = state.iterations() ? double(faults) / double(state.iterations()) : 0;
     state.counters["elements"] = elements;
 }
 
@@ -121,9 +155,10 @@ void BM_InitPassthru100kGroups(benchmark::State &state) {
 }  // namespace
 
 int run_cold_load_child(ColdLoad what, int fd) {
-    const ChildReport r = what == ColdLoad::ours    ? load_tables()
-                          : what == ColdLoad::expat ? expat_files<1>()
-                                                    : expat_files<2>();
+    const ChildReport r = what == ColdLoad::ours          ? load_tables()
+                          : what == ColdLoad::expat       ? expat_files<1>()
+                          : what == ColdLoad::expat_twice ? expat_files<2>()
+                                                          : bare_files_twice();
     return write(fd, &r, sizeof r) == ssize_t(sizeof r) && r.ns >= 0 ? 0 : 1;
 }
 
@@ -135,6 +170,9 @@ void register_load_benchmarks() {
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("load/expat_twice", BM_ColdLoad, ColdLoad::expat_twice)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("load/bare_twice", BM_ColdLoad, ColdLoad::bare_twice)
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("load/init_passthru_100k_groups", BM_InitPassthru100kGroups)

@@ -1,6 +1,7 @@
 // Lookups on the loaded tables of the default tree, loaded in this process.
-// Every lookup walks its table from the first row, in table order (the first
-// match wins); these figures show what that costs.
+// The daemon lookups by name and by external identifier answer from the index
+// of the load, at about one cost for every name; the figures for the first,
+// middle and last record and for a missing one show whether they do.
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -30,12 +31,19 @@ void BM_Find(benchmark::State &state, int at) {
     for (auto _ : state) benchmark::DoNotOptimize(daemon_control_find(name.c_str()));
 }
 
-// The last record that has an external identifier: the longest scan that finds one.
-void BM_FindExtNumber(benchmark::State &state) {
+// The identifier of the record at or before that slot that is the first to
+// carry it; missing: one that no record carries.
+void BM_FindExtNumber(benchmark::State &state, int at) {
     if (!loaded(state)) return;
     int32_t id = 0;
-    for (int32_t i = 0; i < dct_count; ++i)
-        if (dct_table[i]->dc_ext_id != 0) id = dct_table[i]->dc_ext_id;
+    if (at < 3) {
+        for (int32_t i = (dct_count - 1) * at / 2; i >= 0; --i) {
+            id = dct_table[i]->dc_ext_id;
+            if (daemon_control_find_ext_number(id) == dct_table[i]) break;
+        }
+    } else {
+        while (daemon_control_find_ext_number(id)) ++id;
+    }
     for (auto _ : state) benchmark::DoNotOptimize(daemon_control_find_ext_number(id));
 }
 
@@ -77,7 +85,10 @@ void register_query_benchmarks() {
     benchmark::RegisterBenchmark("find/middle", BM_Find, 1);
     benchmark::RegisterBenchmark("find/last", BM_Find, 2);
     benchmark::RegisterBenchmark("find/missing", BM_Find, 3);
-    benchmark::RegisterBenchmark("find_ext_number/last", BM_FindExtNumber);
+    benchmark::RegisterBenchmark("find_ext_number/first", BM_FindExtNumber, 0);
+    benchmark::RegisterBenchmark("find_ext_number/middle", BM_FindExtNumber, 1);
+    benchmark::RegisterBenchmark("find_ext_number/last", BM_FindExtNumber, 2);
+    benchmark::RegisterBenchmark("find_ext_number/missing", BM_FindExtNumber, 3);
     benchmark::RegisterBenchmark("require_set_permbits/10_names", BM_SetPermbits);
     benchmark::RegisterBenchmark("require_bits_encode/full_mask", BM_BitsEncode);
     benchmark::RegisterBenchmark("dct_pidfile", BM_Pidfile);

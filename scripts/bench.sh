@@ -64,34 +64,57 @@ END {
     line(what, sprintf("%.0f", tok), "MB/s", "libxml2", sprintf("%.0f", lx), 1)
     line("tokenizer skimming (tags only)", sprintf("%.0f", skim), "MB/s", "expat", sprintf("%.0f", ex), 1)
     lo = "load/ours/manual_time"; le = "load/expat/manual_time"; l2 = "load/expat_twice/manual_time"
+    lb = "load/bare_twice/manual_time"
     what = sprintf("cold load of both tables, %d files", files)
     line(what, sprintf("%.0f", med(lo, "real_time")), "us", "expat", sprintf("%.0f", med(le, "real_time")), 0)
     line(what, sprintf("%.0f", med(lo, "real_time")), "us", "expat, files read twice", sprintf("%.0f", med(l2, "real_time")), 0)
-    # The target is stated this way round: the time of our load over that of expat reading once.
+    line(what, sprintf("%.0f", med(lo, "real_time")), "us", "bare reading twice", sprintf("%.0f", med(lb, "real_time")), 0)
+    # The targets are stated this way round: the time of our load over that of
+    # expat reading once, and over the floor (every file read twice, no parsing).
     if (med(le, "real_time") > 0)
         line("cold load, time over expat reading once", sprintf("%.2f", med(lo, "real_time") / med(le, "real_time")), "",
              "", "", 0)
+    if (med(lb, "real_time") > 0)
+        line("cold load, time over a bare reading twice", sprintf("%.2f", med(lo, "real_time") / med(lb, "real_time")), "",
+             "", "", 0)
+    line("page faults, cold load", sprintf("%.0f", med(lo, "page_faults")), "", "expat", sprintf("%.0f", med(le, "page_faults")), 0)
+    line("page faults, bare reading twice", sprintf("%.0f", med(lb, "page_faults")), "", "", "", 0)
     line("allocations per element, cold load", sprintf("%.2f", med(lo, "allocs_per_element")), "",
          "expat", sprintf("%.2f", med(le, "allocs_per_element")), 0)
     line("bytes allocated per element, cold load", sprintf("%.0f", med(lo, "bytes_per_element")), "B",
          "expat", sprintf("%.0f", med(le, "bytes_per_element")), 0)
     line("init passthru, 100,000 groups in one entry", sprintf("%.1f", med("load/init_passthru_100k_groups", "real_time")),
          "ms", "", "", 0)
-    split("find/first find/middle find/last find/missing", finds, " ")
+    split("first middle last missing", at, " ")
     for (i = 1; i <= 4; i++)
-        line("daemon_control_find, " substr(finds[i], 6) " name", sprintf("%.0f", med(finds[i], "real_time")), "ns", "", "", 0)
-    line("daemon_control_find_ext_number, last id", sprintf("%.0f", med("find_ext_number/last", "real_time")), "ns", "", "", 0)
+        line("daemon_control_find, " at[i] " name", sprintf("%.0f", med("find/" at[i], "real_time")), "ns", "", "", 0)
+    for (i = 1; i <= 4; i++)
+        line("daemon_control_find_ext_number, " at[i] " id", sprintf("%.0f", med("find_ext_number/" at[i], "real_time")), "ns",
+             "", "", 0)
     line("require_set_permbits, 10 names", sprintf("%.0f", med("require_set_permbits/10_names", "real_time")), "ns", "", "", 0)
     line("require_bits_encode, full mask", sprintf("%.0f", med("require_bits_encode/full_mask", "real_time")), "ns", "", "", 0)
     line("dct_pidfile", sprintf("%.0f", med("dct_pidfile", "real_time")), "ns", "", "", 0)
     if (missing != "") { print "benchmark output lacks:" missing > "/dev/stderr"; exit 1 }
 }'
 
-# dctl lsp: from a change of a 100 KB file to its diagnostics (target 20 ms).
+# dctl lsp: diagnostics after a change of a 100 KB file; on a generated 1 MB
+# tree, diagnostics after a keystroke, permission completion, definition, and
+# a completion after 5 s of changes 20 ms apart (its own run: one iteration).
 lsp=$build/bench/bench_dctl_lsp
 if [ -x "$lsp" ]; then
-  ms=$("$lsp" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null |
-       awk '/"name": "lsp\/diagnostics_100KB_median"/ { m = 1 } m && /"real_time"/ { gsub(/[ ,]/, ""); split($0, v, ":"); print v[2]; exit }')
-  [ -n "$ms" ] || { echo "benchmark output lacks: lsp/diagnostics_100KB_median" >&2; exit 1; }
-  printf "%-44s %12.2f %-5s %-22s %s\n" "dctl lsp diagnostics after a change, 100 KB" "$ms" "ms" "target 20" "-"
+  json=$("$lsp" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null)
+  median() {
+    printf '%s\n' "$json" | awk -v name="\"name\": \"$1_median\"" 'index($0, name) { m = 1 } m && /"real_time"/ { gsub(/[ ,]/, ""); split($0, v, ":"); print v[2]; exit }'
+  }
+  while IFS='|' read -r name what target; do
+    ms=$(median "$name")
+    [ -n "$ms" ] || { echo "benchmark output lacks: ${name}_median" >&2; exit 1; }
+    printf "%-44s %12.2f %-5s %-22s %s\n" "$what" "$ms" "ms" "target $target" "-"
+  done <<'ROWS'
+lsp/diagnostics_100KB|dctl lsp diagnostics after a change, 100 KB|20
+lsp/tree_1MB/diagnostics_after_a_keystroke|dctl lsp diagnostics after a keystroke, 1 MB tree|30
+lsp/tree_1MB/permission_completion|dctl lsp permission completion, 1 MB tree|5
+lsp/tree_1MB/definition|dctl lsp definition, 1 MB tree|5
+lsp/tree_1MB/completion_after_5s_of_keystrokes/iterations:1/manual_time|dctl lsp completion after 5 s of keystrokes|50
+ROWS
 fi

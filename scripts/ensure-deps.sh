@@ -11,7 +11,7 @@ bare=()
 if [ "${1:-}" = test ]; then
     packages+=(libtsan2 clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev libxml2-dev
         pkgconf valgrind git dpkg-dev debhelper bash-completion faketime file scdoc mandoc groff-base man-db
-        lintian python3-jsonschema neovim pre-commit)
+        lintian python3-jsonschema neovim emacs-nox elpa-eglot pre-commit)
     bare+=(diffoscope-minimal)
     # npm (with node) only where no node is installed: Debian's npm would replace another packaging of it.
     command -v npm >/dev/null || packages+=(npm)

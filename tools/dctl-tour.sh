@@ -307,8 +307,8 @@ cat <<'EOF'
 editors' SARIF viewers: one run with every kind of problem as a rule (id, name,
 description, help), each result at its line and column (in UTF-16 units, as the
 run says) in a file named from the root (`ROOT`) or the working directory
-(`WORKDIR`), and a did-you-mean as a fix. `make test` validates it with the
-SARIF multitool. The README shows a CI step that uploads it; the repository's
+(`WORKDIR`), and a fix for every problem that dctl knows how to mend. `make test`
+validates it with the SARIF multitool. The README shows a CI step that uploads it; the repository's
 `.pre-commit-hooks.yaml` lets the pre-commit framework run `dctl check` (or
 `dctl check --strict`) on the staged `*.dml` files. Its first result, here:
 

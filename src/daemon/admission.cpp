@@ -1,10 +1,11 @@
 #include "daemon/admission.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
-#include "bounded_text.h"
 #include "c_text.h"
 #include "daemon/admission_rules.h"
 #include "daemon/product_list.h"
@@ -35,15 +36,16 @@ void note_unsupported(const char *tag) noexcept {
 }
 
 // "pd" gives "P process". The first letter is raised before the last is
-// tested, so the tag "d" gives "D process".
+// tested, so the tag "d" gives "D process". Cut as a buffer of kTextSize
+// bytes would cut it, and built in its own allocation.
 char *derived_description(const char *tag) noexcept {
-    char text[kTextSize];
-    BoundedText description(text, sizeof text);
-    description.append(tag);
-    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    description.drop_last_if('d');
-    description.append(" process");
-    return dup_text(text);
+    constexpr std::string_view kSuffix = " process";
+    size_t n = std::min(std::strlen(tag), kTextSize - 1);
+    const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(tag[0])));
+    if (n > 0 && (n == 1 ? first : tag[n - 1]) == 'd') --n;
+    char *text = joined_text({tag, n}, kSuffix.substr(0, kTextSize - 1 - n));
+    if (text && n > 0) text[0] = first;
+    return text;
 }
 
 // The directory and the tag in one new allocation, as asprintf("%s%s") makes

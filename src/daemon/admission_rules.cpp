@@ -1,6 +1,8 @@
 #include "daemon/admission_rules.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "bounded_text.h"
 #include "c_text.h"
@@ -43,13 +45,13 @@ int32_t ext_id_of_text(const char *text) noexcept {
     return id != 0 ? id : reader::decimal_value(text);
 }
 
+// As a buffer of kTextSize bytes would hold it: the tag cut to fit, its last
+// "d" dropped, then as much of "-process" as fits; built in its allocation.
 char *derived_alias(const char *tag) noexcept {
-    char text[kTextSize];
-    BoundedText alias(text, sizeof text);
-    alias.append(tag);
-    alias.drop_last_if('d');
-    alias.append("-process");
-    return dup_text(text);
+    constexpr std::string_view kSuffix = "-process";
+    size_t n = std::min(std::strlen(tag), kTextSize - 1);
+    if (n > 0 && tag[n - 1] == 'd') --n;
+    return joined_text({tag, n}, kSuffix.substr(0, kTextSize - 1 - n));
 }
 
 bool passthru_group_kept(const uint8_t *group_products, uint32_t model) noexcept {

@@ -2,8 +2,10 @@
 // open to its admission, and the handlers of its values.
 #include "daemon/entry_handlers.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "c_text.h"
 #include "daemon/admission.h"
@@ -40,21 +42,32 @@ OpenEntries::OpenEntries(bool of_a_read) noexcept : outer_(t_open) {
 }
 
 OpenEntries::~OpenEntries() {
-    for (dct_t *d : open_) dct_free(d);
+    for (size_t i = 0; i < count_; ++i) dct_free(open_[i]);
+    for (dct_t *d : more_) dct_free(d);
     if (t_open == this) t_open = outer_;
 }
 
 bool OpenEntries::remember(dct_t *d) noexcept {
+    if (count_ < std::size(open_) && more_.empty()) {
+        open_[count_++] = d;
+        return true;
+    }
     return vorex::guarded(false, [&] {
-        open_.push_back(d);
+        more_.push_back(d);
         return true;
     });
 }
 
 void OpenEntries::forget(const dct_t *d) noexcept {
-    for (size_t i = open_.size(); i-- > 0;) {
+    for (size_t i = more_.size(); i-- > 0;) {
+        if (more_[i] != d) continue;
+        more_.erase(more_.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+    }
+    for (size_t i = count_; i-- > 0;) {
         if (open_[i] != d) continue;
-        open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(i));
+        std::copy(open_ + i + 1, open_ + count_, open_ + i);
+        --count_;
         return;
     }
 }
@@ -113,10 +126,11 @@ int32_t parse_visibility(const field_map_t *row, elem_frame_t *frame) noexcept {
     }
     char *words[kAttributeWords] = {};
     xml_parse_attributes(words, kAttributeWords, attrs.get());
+    // Most words are neither: their first byte tells without a comparison.
     for (int32_t i = 0; i < kAttributeWords && words[i]; ++i) {
-        if (std::strcmp(words[i], "hidden") == 0)
+        if (words[i][0] == 'h' && std::strcmp(words[i], "hidden") == 0)
             *target = 0;
-        else if (std::strcmp(words[i], "exclude") == 0)
+        else if (words[i][0] == 'e' && std::strcmp(words[i], "exclude") == 0)
             *target = 2;
     }
     return 0;

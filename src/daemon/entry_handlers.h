@@ -41,7 +41,12 @@ class OpenEntries {
     void forget(const dct_t *d) noexcept;
 
   private:
-    std::vector<dct_t *> open_;  // innermost last
+    // Innermost last. A read holds at most one open entry a frame, in open_,
+    // which needs no allocation; the list of the process may hold more, and
+    // those past open_ go to more_.
+    dct_t *open_[ELP_FRAME_COUNT] = {};
+    size_t count_ = 0;
+    std::vector<dct_t *> more_;
     OpenEntries *outer_;
 };
 

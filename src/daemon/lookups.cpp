@@ -1,6 +1,7 @@
 // The lookups of the daemon table: by name, number, external id, product.
 #include <cstring>
 
+#include "daemon/name_index.h"
 #include "daemon/product_list.h"
 #include "daemon/table_slots.h"
 #include "vorex/daemon_control.h"
@@ -22,6 +23,8 @@ bool names_daemon(const dct_t *d, const char *name) noexcept {
 dct_t *daemon_control_find(const char *name) noexcept {
     daemon_control_init();
     if (!name) return nullptr;
+    if (const vorex::daemon::Indexed hit = vorex::daemon::indexed_by_name(name); hit.known)
+        return hit.record;
     // The table is exported and writable: walk only its own slots, past empty ones.
     const int32_t slots = vorex::daemon::table_slots();
     for (int32_t i = 0; i < slots; ++i) {
@@ -60,6 +63,8 @@ int32_t daemon_control_name_to_index(const char *name) noexcept {
 
 dct_t *daemon_control_find_ext_number(int32_t id) noexcept {
     (void)daemon_control_init();
+    if (const vorex::daemon::Indexed hit = vorex::daemon::indexed_by_ext_id(id); hit.known)
+        return hit.record;
     const int32_t slots = vorex::daemon::table_slots();
     for (int32_t i = 0; i < slots; ++i) {
         dct_t *d = dct_table[i];

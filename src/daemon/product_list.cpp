@@ -24,12 +24,18 @@ void parse_product_list(uint8_t **bitmap, const char *text) noexcept {
         reader::note_out_of_memory();
         return;
     }
-    // Each blank and each comma ends a token, so separators in a row give empty ones.
-    char *rest = copy.get();
-    while (char *token = strsep(&rest, " ,")) {
+    // Each blank and each comma ends a token, so separators in a row give
+    // empty ones, as strsep(" ,") cuts them (without its set of stops).
+    for (char *token = copy.get();;) {
+        char *end = token;
+        while (*end && *end != ' ' && *end != ',') ++end;
+        const bool last = *end == '\0';
+        *end = '\0';
         const product_info_t *product = product_info_by_name_or_desc(parse_str_trim(token));
-        if (!product || product->id >= kProductBits) continue;
-        (*bitmap)[product->id / 8] |= static_cast<uint8_t>(1u << (product->id % 8));
+        if (product && product->id < kProductBits)
+            (*bitmap)[product->id / 8] |= static_cast<uint8_t>(1u << (product->id % 8));
+        if (last) return;
+        token = end + 1;
     }
 }
 

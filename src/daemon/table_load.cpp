@@ -6,6 +6,7 @@
 
 #include "daemon/admission_rules.h"
 #include "daemon/entry_handlers.h"
+#include "daemon/name_index.h"
 #include "daemon/records.h"
 #include "daemon/reserved_constants.h"
 #include "daemon/table_slots.h"
@@ -116,6 +117,7 @@ void load() noexcept {
         return;
     }
     place_reserved_constants();
+    index_table();
 }
 
 }  // namespace

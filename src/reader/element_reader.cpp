@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
+#include <type_traits>
 
 #include "reader/definition_read.h"
 #include "reader/frame_stack.h"
@@ -98,12 +98,18 @@ struct KnownTag {
     size_t length;
 };
 
+// No copies: the frames keep the input's texts.
+struct NoCopies {};
+
+// InPlace: the frames keep the input's texts. Then a read holds no copy
+// buffers, whose kilobytes would reach stack pages that a cold load touches
+// nowhere else, and tests nothing for them at each event.
+template <bool InPlace>
 class Read {
 public:
     Read(fbuf_t *fb, const char *root_tag, const RowIndex &rows) noexcept
-        : fb_(fb), root_tag_(root_tag), index_(rows), in_place_(input_texts_last()), outer_(g_active_frames.load(std::memory_order_relaxed)), saved_(xml_set_get_method(forward_to_fbuf)) {
+        : fb_(fb), root_tag_(root_tag), index_(rows), outer_(g_active_frames.load(std::memory_order_relaxed)), saved_(xml_set_get_method(forward_to_fbuf)) {
         g_active_frames.store(frames_, std::memory_order_relaxed);
-        if (!in_place_) copies_.emplace();
     }
     ~Read() {
         xml_set_get_method(saved_);
@@ -146,12 +152,12 @@ private:
         if (top_ + 1 >= kTopSentinel || !name) return false;
         const int at = top_ + 1;
         elem_frame_t &f = frames_[at];
-        if (in_place_) {
+        if constexpr (InPlace) {
             f.tag = name;
             f.attrs = attrs;
             known_[at] = {name, std::strlen(name)};
         } else {
-            FrameCopies &c = copies_->at[at];
+            FrameCopies &c = copies_.at[at];
             f.tag = c.tag.copy(name);
             f.attrs = attrs ? c.attrs.copy(attrs) : nullptr;
             if (!f.tag || (attrs && !f.attrs)) {
@@ -166,7 +172,10 @@ private:
     }
 
     // A text event's text for the top frame; null without memory for its copy.
-    char *keep_text(char *text) noexcept { return in_place_ ? text : copies_->at[top_].text.copy(text); }
+    char *keep_text(char *text) noexcept {
+        if constexpr (InPlace) return text;
+        else return copies_.at[top_].text.copy(text);
+    }
 
     // The top frame is reached through pointers kept beside its depth: the
     // element loop needs it at every event.
@@ -188,11 +197,12 @@ private:
         *top_frame_ = elem_frame_t{};
         const int at = top_;
         set_top(at - 1);
-        if (in_place_) return;
-        FrameCopies &c = copies_->at[at];
-        c.tag.drop_if_big();
-        c.attrs.drop_if_big();
-        c.text.drop_if_big();
+        if constexpr (!InPlace) {
+            FrameCopies &c = copies_.at[at];
+            c.tag.drop_if_big();
+            c.attrs.drop_if_big();
+            c.text.drop_if_big();
+        }
     }
 
     int32_t read_elements() noexcept {
@@ -246,9 +256,8 @@ private:
     fbuf_t *fb_;
     const char *root_tag_;
     const RowIndex &index_;
-    const bool in_place_;
     elem_frame_t frames_[ELP_FRAME_COUNT] = {};
-    std::optional<ReadCopies> copies_;  // none when the frames keep the input's texts
+    [[no_unique_address]] std::conditional_t<InPlace, NoCopies, ReadCopies> copies_;
     KnownTag known_[ELP_FRAME_COUNT] = {};
     int top_ = kRoot;
     elem_frame_t *top_frame_ = &frames_[kRoot];
@@ -276,7 +285,8 @@ int32_t read_definition_file(const char *path, const char *root_tag, const RowIn
         (void)passed_over(path, errno);
         return 0;
     }
-    return Read(fb, root_tag, rows).run();
+    if (input_texts_last()) return Read<true>(fb, root_tag, rows).run();
+    return Read<false>(fb, root_tag, rows).run();
 }
 
 }  // namespace vorex::reader

@@ -70,7 +70,9 @@ public:
 private:
     static constexpr int32_t kFirstCode = ELP_EVENT_OPEN;
     static constexpr int32_t kLastCode = ELP_EVENT_CLOSE;
-    static constexpr uint32_t kMaxRows = 128;  // fits the bucket starts' bytes
+    // The library's maps have 61 rows and fewer, a caller's longer map is
+    // walked as it stands; rows on few pages, which a cold load touches once each.
+    static constexpr uint32_t kMaxRows = 64;
     static constexpr uint32_t kBuckets = 64;
     static constexpr size_t kLengthCap = 0xFFFF;
     static_assert(ELP_EVENT_OPEN + 1 == ELP_EVENT_TEXT && ELP_EVENT_TEXT + 1 == ELP_EVENT_CLOSE);

@@ -115,6 +115,30 @@ TEST(Strupper, WholeTextOrFirstCharacter) {
     EXPECT_EQ(strupper(nullptr, 1), nullptr);
 }
 
+// Every byte value at every place of texts of every length up to a few words:
+// each byte is raised exactly as alone, whatever its neighbours.
+TEST(Strupper, EveryByteAtEveryPlaceAsAlone) {
+    auto alone = [](unsigned char c) {
+        return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : char(c);
+    };
+    for (size_t n = 1; n <= 40; ++n) {
+        for (size_t at = 0; at < n; ++at) {
+            for (int byte = 1; byte < 256; ++byte) {
+                std::string text(n, 'q');
+                text[at] = char(byte);
+                std::string want;
+                for (char c : text) want += alone(static_cast<unsigned char>(c));
+                strupper(text.data(), 1);
+                if (text != want) {
+                    ADD_FAILURE() << "length " << n << ", byte " << byte << " at " << at << ": "
+                                  << text;
+                    return;
+                }
+            }
+        }
+    }
+}
+
 TEST(Strcreplace, ReplacesEveryListedByte) {
     struct Case {
         const char *in;

@@ -140,6 +140,10 @@ void Checker::check_text(const std::string &name, std::string_view text) {
           off_t(text.size()));
 }
 
+void Checker::check_recording(const WalkRecording &r) {
+    check([&] { return r.replay(*rules_, diags_); }, r.name(), r.size());
+}
+
 template <class Walker>
 void Checker::check(Walker walk, const std::string &name, off_t size) {
     ++files_;

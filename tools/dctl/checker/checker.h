@@ -19,6 +19,7 @@
 namespace dctl {
 
 class DefinitionRules;
+class WalkRecording;
 struct DaemonDefinition;
 
 // A tree whose definition directories hold no file: check warns of it, and
@@ -38,6 +39,8 @@ class Checker {
     // Files share one daemon table and one permission table, as in a load.
     void check_file(const std::string &path);
     void check_text(const std::string &name, std::string_view text);
+    // A file or text walked before: the same as checking it again.
+    void check_recording(const WalkRecording &r);
     void report_unreadable(const std::string &path, const std::string &why);
     // A path of the tree that the library does not read as a file: an error when it
     // cannot, a warning for a file it passes over, a note when nothing is lost.

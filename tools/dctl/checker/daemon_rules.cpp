@@ -264,12 +264,18 @@ void DaemonRules::file_default(const Element &e, size_t which) {
                            place_text(first_entry_ ? *first_entry_ : open_.front().place) +
                            "): the library gives it only to the entries that end after it");
     if (e.tag == "default-binary-path" &&
-        (!value.value.starts_with('/') || !value.value.ends_with('/')))
-        diags_.warning(Kind::kFileDefault, e.place,
-                       "<default-binary-path> " + quoted(value.value) +
-                           " is put right before the tag: a daemon \"tstd\" without "
-                           "<binary> runs " +
-                           quoted(value.value + "tstd"));
+        (!value.value.starts_with('/') || !value.value.ends_with('/'))) {
+        Diagnostic &d = diags_.warning(Kind::kFileDefault, e.place,
+                                       "<default-binary-path> " + quoted(value.value) +
+                                           " is put right before the tag: a daemon \"tstd\" without "
+                                           "<binary> runs " +
+                                           quoted(value.value + "tstd"));
+        // The folder as it is meant: from the top, with its final slash.
+        if (!value.value.empty())
+            d.fix = Fix{Fix::Where::kText, value.value,
+                        (value.value.starts_with('/') ? "" : "/") + value.value +
+                            (value.value.ends_with('/') ? "" : "/")};
+    }
     before = std::move(value);
 }
 
@@ -383,13 +389,16 @@ int32_t DaemonRules::visibility(const Element &e) {
                                     ", and reads " + tag_text(e.tag) + " as " +
                                     visibility_word(result));
     static const std::vector<std::string_view> kWords = {"hidden", "exclude"};
-    for (const std::string &w : strays)
-        suggest(diags_.error(Kind::kAttributeWord, e.place,
-                             "attribute word " + quoted(w) + " of " + tag_text(e.tag) +
-                                 " is neither \"hidden\" nor \"exclude\": the library "
-                                 "ignores it and reads " +
-                                 tag_text(e.tag) + " as " + visibility_word(result)),
-                Fix::Where::kAttribute, w, kWords);
+    for (const std::string &w : strays) {
+        Diagnostic &d = diags_.error(Kind::kAttributeWord, e.place,
+                                     "attribute word " + quoted(w) + " of " + tag_text(e.tag) +
+                                         " is neither \"hidden\" nor \"exclude\": the library "
+                                         "ignores it and reads " +
+                                         tag_text(e.tag) + " as " + visibility_word(result));
+        suggest(d, Fix::Where::kAttribute, w, kWords);
+        // A word near neither is a stray: the fix takes it out.
+        if (!d.fix) d.fix = Fix{Fix::Where::kAttribute, w, ""};
+    }
     return result;
 }
 
@@ -518,7 +527,7 @@ void DaemonRules::close_entry(const Entry &d) {
     if (n.constant) check_reserved(*n.constant);
     check_names(n);
     count(n, d.place);
-    admitted_.push_back(std::move(n));
+    admit(std::move(n));
 }
 
 void DaemonRules::check_reserved(const Named &constant) {
@@ -531,57 +540,75 @@ void DaemonRules::check_reserved(const Named &constant) {
 }
 
 // Daemons whose products do not meet never share a table, so their names may.
+// Each clash is with the first admitted daemon that has the name and meets the
+// products; the indexes keep a tree of thousands of daemons from being linear
+// per daemon.
 void DaemonRules::check_names(const Daemon &n) {
-    bool tag_done = false, alias_done = false, constant_done = false, ext_id_done = false;
-    for (const Daemon &o : admitted_) {
-        if ((o.products & n.products).none()) continue;
-        if (!tag_done && (o.tag.value == n.tag.value || o.alias.value == n.tag.value)) {
-            tag_done = true;
-            bool same_tag = o.tag.value == n.tag.value;
-            std::string text = "daemon tag " + quoted(n.tag.value) + " is already defined at " +
-                               place_text(same_tag ? o.tag.place : o.alias.place) +
-                               (same_tag          ? ""
-                                : o.alias_derived ? " (as a derived ui-name)"
-                                                  : " (as a ui-name)");
-            // A clash with a name nobody wrote is worth a look, not a failed check.
-            if (!same_tag && o.alias_derived) {
-                diags_.warning(Kind::kDuplicateTag, n.tag.place, text);
-            } else {
-                Diagnostic &d = diags_.error(Kind::kDuplicateTag, n.tag.place, text);
-                if (same_tag) {
-                    d.damage = Damage::kClash;
-                    d.subject = n.tag.value;
-                    d.related = o.tag.place;
-                }
+    auto first = [&](const std::vector<size_t> *ids) -> const Daemon * {
+        if (ids)
+            for (size_t i : *ids)
+                if ((admitted_[i].products & n.products).any()) return &admitted_[i];
+        return nullptr;
+    };
+    auto named = [&](const std::string &name) {
+        auto it = by_name_.find(name);
+        return it == by_name_.end() ? nullptr : &it->second;
+    };
+    if (const Daemon *o = first(named(n.tag.value))) {
+        bool same_tag = o->tag.value == n.tag.value;
+        std::string text = "daemon tag " + quoted(n.tag.value) + " is already defined at " +
+                           place_text(same_tag ? o->tag.place : o->alias.place) +
+                           (same_tag           ? ""
+                            : o->alias_derived ? " (as a derived ui-name)"
+                                               : " (as a ui-name)");
+        // A clash with a name nobody wrote is worth a look, not a failed check.
+        if (!same_tag && o->alias_derived) {
+            diags_.warning(Kind::kDuplicateTag, n.tag.place, text);
+        } else {
+            Diagnostic &d = diags_.error(Kind::kDuplicateTag, n.tag.place, text);
+            if (same_tag) {
+                d.damage = Damage::kClash;
+                d.subject = n.tag.value;
+                d.related = o->tag.place;
             }
         }
-        if (!alias_done && n.alias.value != n.tag.value &&
-            (o.tag.value == n.alias.value || o.alias.value == n.alias.value)) {
-            alias_done = true;
+    }
+    if (n.alias.value != n.tag.value)
+        if (const Daemon *o = first(named(n.alias.value))) {
             std::string text =
                 std::string(n.alias_derived ? "derived ui-name " : "ui-name ") +
                 quoted(n.alias.value) + " is already defined at " +
-                place_text(o.tag.value == n.alias.value ? o.tag.place : o.alias.place);
-            if (n.alias_derived || o.alias_derived)
+                place_text(o->tag.value == n.alias.value ? o->tag.place : o->alias.place);
+            if (n.alias_derived || o->alias_derived)
                 diags_.warning(Kind::kDuplicateAlias, n.alias.place, text);
             else
                 diags_.error(Kind::kDuplicateAlias, n.alias.place, text);
         }
-        if (!ext_id_done && n.ext_id != 0 && n.ext_id == o.ext_id) {
-            ext_id_done = true;
-            // Lookups by number find only the first of them.
-            diags_.warning(Kind::kDuplicateExtId, n.ext_id_place,
-                           "external id " + std::to_string(n.ext_id) +
-                               " is already the id of daemon " + quoted(o.tag.value) + " at " +
-                               place_text(o.ext_id_place));
-        }
-        if (!constant_done && n.constant && o.constant && n.constant->value == o.constant->value) {
-            constant_done = true;
-            diags_.error(Kind::kDuplicateConstant, n.constant->place,
-                         "reserved constant " + quoted(n.constant->value) + " is already used at " +
-                             place_text(o.constant->place));
-        }
+    if (n.ext_id != 0) {
+        auto it = by_ext_id_.find(n.ext_id);
+        // Lookups by number find only the first of them.
+        if (const Daemon *o = first(it == by_ext_id_.end() ? nullptr : &it->second))
+            diags_.warning(Kind::kDuplicateExtId, n.ext_id_place, "external id " + std::to_string(n.ext_id) +
+                                               " is already the id of daemon " +
+                                               quoted(o->tag.value) + " at " +
+                                               place_text(o->ext_id_place));
     }
+    if (n.constant) {
+        auto it = by_constant_.find(n.constant->value);
+        if (const Daemon *o = first(it == by_constant_.end() ? nullptr : &it->second))
+            diags_.error(Kind::kDuplicateConstant, n.constant->place, "reserved constant " + quoted(n.constant->value) +
+                                                " is already used at " +
+                                                place_text(o->constant->place));
+    }
+}
+
+void DaemonRules::admit(Daemon n) {
+    size_t i = admitted_.size();
+    by_name_[n.tag.value].push_back(i);
+    if (n.alias.value != n.tag.value) by_name_[n.alias.value].push_back(i);
+    if (n.ext_id != 0) by_ext_id_[n.ext_id].push_back(i);
+    if (n.constant) by_constant_[n.constant->value].push_back(i);
+    admitted_.push_back(std::move(n));
 }
 
 void DaemonRules::count(const Daemon &n, const Place &at) {

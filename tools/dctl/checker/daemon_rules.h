@@ -4,7 +4,9 @@
 
 #include <bitset>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "checker/diagnostics.h"
@@ -105,6 +107,7 @@ class DaemonRules {
     void close_entry(const Entry &d);
     void check_reserved(const Named &constant);
     void check_names(const Daemon &n);
+    void admit(Daemon n);
     void count(const Daemon &n, const Place &at);
     std::string product_label(const ProductSet &set) const;
 
@@ -119,6 +122,9 @@ class DaemonRules {
     std::optional<Place> first_entry_;  // of the file being read
     std::vector<std::optional<Named>> defaults_;  // the file's, one per file_default_tags()
     std::vector<Daemon> admitted_;      // every file read so far
+    // Indexes of admitted_, in admission order: by tag and alias, external id, constant.
+    std::unordered_map<std::string, std::vector<size_t>> by_name_, by_constant_;
+    std::unordered_map<int32_t, std::vector<size_t>> by_ext_id_;
     std::vector<DaemonDefinition> defined_;
     size_t per_product_[kProductIds] = {};
     bool full_reported_ = false;

@@ -32,8 +32,9 @@ enum class Damage {
     kClash,       // a daemon tag defined again; subject is the tag, related the kept one
 };
 
-// A did-you-mean as an edit: the word written, the word meant, and where the
-// word stands from the problem's place on.
+// The edit that mends a problem (a did-you-mean, a path as it is meant, a
+// stray word taken out): the word written, the word meant (empty: none), and
+// where the word stands from the problem's place on.
 struct Fix {
     enum class Where {
         kTagName,    // the name of the element opened at the place, and of its closing tag
@@ -53,7 +54,7 @@ struct Diagnostic {
     std::string subject;
     Place related;
     Kind kind = Kind::kMalformedXml;
-    std::optional<Fix> fix;  // a did-you-mean, as an edit
+    std::optional<Fix> fix;  // the edit that mends it, when dctl knows one
 };
 
 std::string_view severity_word(Severity s);  // "error", "warning", "note"
@@ -73,6 +74,8 @@ class Diagnostics {
     void cut(Kind k, const Place &p, std::string message) {
         error(k, p, std::move(message)).damage = Damage::kCut;
     }
+    // One reported elsewhere, as it stands.
+    void keep(Diagnostic d) { list_.push_back(std::move(d)); }
     const std::vector<Diagnostic> &list() const { return list_; }
     size_t errors() const { return count(Severity::kError); }
     size_t warnings() const { return count(Severity::kWarning); }

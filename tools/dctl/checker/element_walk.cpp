@@ -1,5 +1,7 @@
 #include "checker/element_walk.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -92,7 +94,10 @@ class Walk {
             case XML_EV_CLOSE:
                 return close(name);
             case XML_EV_TEXT:
-                if (!stack_.empty()) stack_.back().text = name ? std::string(name) : std::string();
+                if (!stack_.empty()) {
+                    stack_.back().text = name ? std::string(name) : std::string();
+                    sink_.element_text(stack_.back());
+                }
                 return true;
             default:
                 return true;
@@ -228,6 +233,96 @@ class Walk {
 };
 
 }  // namespace
+
+// Keeps every call and, before each, the problems the walk reported since the last.
+class WalkRecorder : public ElementSink {
+  public:
+    using Step = WalkRecording::Step;
+    explicit WalkRecorder(WalkRecording &r) : r_(r) {}
+    Diagnostics diags;
+
+    void element_open(const Element &e, const std::vector<Element> &) override {
+        r_.elements_.push_back(e);
+        add(Step::kOpen, r_.elements_.size());
+    }
+    void element_close(const Element &, const std::vector<Element> &) override {
+        add(Step::kClose, 1);
+    }
+    void element_text(const Element &e) override {
+        r_.texts_.push_back(*e.text);
+        add(Step::kText, r_.texts_.size());
+    }
+    void problems() {
+        for (; seen_ < diags.list().size(); ++seen_) {
+            r_.problems_.push_back(diags.list()[seen_]);
+            r_.events_.push_back({Step::kProblem, uint32_t(r_.problems_.size() - 1)});
+        }
+    }
+
+  private:
+    void add(Step step, size_t count) {
+        problems();
+        r_.events_.push_back({step, uint32_t(count - 1)});
+    }
+    WalkRecording &r_;
+    size_t seen_ = 0;
+};
+
+WalkRecording record_walk(const std::string &name, std::string_view text, bool from_file) {
+    WalkRecording r;
+    r.name_ = name;
+    WalkRecorder rec(r);
+    if (from_file) {
+        struct stat st;
+        r.size_ = stat(name.c_str(), &st) == 0 ? st.st_size : 0;
+        r.result_ = walk_definition_file(name, rec, rec.diags);
+    } else {
+        r.size_ = off_t(text.size());
+        r.result_ = walk_definition_text(name, text, rec, rec.diags);
+    }
+    rec.problems();
+    return r;
+}
+
+// The walk's stack is built again from the opens, closes and texts: an empty
+// element is closed at once and never stands in it.
+WalkResult WalkRecording::replay(ElementSink &sink, Diagnostics &diags) const {
+    std::vector<Element> stack;
+    const Element *empty = nullptr;
+    for (const Event &ev : events_) {
+        switch (ev.step) {
+            case Step::kOpen: {
+                const Element &e = elements_[ev.index];
+                sink.element_open(e, stack);
+                if (e.empty_tag)
+                    empty = &e;
+                else
+                    stack.push_back(e);
+                break;
+            }
+            case Step::kClose:
+                if (empty) {
+                    sink.element_close(*empty, stack);
+                    empty = nullptr;
+                } else if (!stack.empty()) {
+                    Element e = std::move(stack.back());
+                    stack.pop_back();
+                    sink.element_close(e, stack);
+                }
+                break;
+            case Step::kText:
+                if (!stack.empty()) {
+                    stack.back().text = texts_[ev.index];
+                    sink.element_text(stack.back());
+                }
+                break;
+            case Step::kProblem:
+                diags.keep(problems_[ev.index]);
+                break;
+        }
+    }
+    return result_;
+}
 
 WalkResult walk_definition_file(const std::string &path, ElementSink &sink, Diagnostics &diags) {
     errno = 0;

@@ -23,6 +23,12 @@ constexpr PermissionConstant kPermissionConstants[] = {
 
 }  // namespace
 
+std::vector<std::string_view> permission_constant_names() {
+    std::vector<std::string_view> out;
+    for (const PermissionConstant &c : kPermissionConstants) out.push_back(c.name);
+    return out;
+}
+
 RequireRules::RequireRules(Diagnostics &diags)
     : diags_(diags), tags_(map_tags(require_field_map)) {}
 

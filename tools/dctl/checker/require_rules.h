@@ -60,4 +60,7 @@ class RequireRules {
     std::vector<Named> constants_;
 };
 
+// The well-known permission constants, in the table's order.
+std::vector<std::string_view> permission_constant_names();
+
 }  // namespace dctl

@@ -17,11 +17,11 @@ json definition(Session &session, const json &params) {
                        {"range", place_range(session.documents.text_of(p.file), p)}});
     };
     // Daemon tags first; a word that names none may name a permission.
-    Analysis a = session.analysis.analyse(*d);
-    for (const DaemonDefinition &def : a.checker->daemon_definitions())
+    std::shared_ptr<const Analysis> a = session.analysis.analyse(*d);
+    for (const DaemonDefinition &def : a->checker->daemon_definitions())
         if (def.tag == word) location(def.place);
     if (out.empty())
-        for (const Named &n : session.analysis.permission_names(a))
+        for (const Named &n : permission_names(*a))
             if (n.value == word) location(n.place);
     if (out.empty()) return nullptr;
     return out;

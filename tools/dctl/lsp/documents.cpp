@@ -61,10 +61,28 @@ Document *Documents::open(const json &item) {
     if (d.path.empty()) return nullptr;
     d.canonical = canonical(d.path);
     d.text = item.at("text").get<std::string>();
+    d.generation = ++generation_;
     return &(docs_[d.uri] = std::move(d));
 }
 
 bool Documents::close(const std::string &uri) { return docs_.erase(uri) > 0; }
+
+const Document *Documents::at(const std::string &uri) const {
+    auto it = docs_.find(uri);
+    return it == docs_.end() ? nullptr : &it->second;
+}
+
+std::vector<const Document *> Documents::all() const {
+    std::vector<const Document *> out;
+    for (const auto &[uri, d] : docs_) out.push_back(&d);
+    return out;
+}
+
+const std::string &TextCache::of(const std::string &file) {
+    auto it = texts_.find(file);
+    if (it == texts_.end()) it = texts_.emplace(file, documents_.text_of(file)).first;
+    return it->second;
+}
 
 const Document *Documents::open_at(const std::string &file) const {
     std::string c = canonical(file);

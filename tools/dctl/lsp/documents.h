@@ -2,10 +2,12 @@
 // editor sees them: an open text stands in for its file.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dctl {
 
@@ -14,6 +16,7 @@ using json = nlohmann::json;
 
 struct Document {
     std::string uri, path, canonical, text;
+    uint64_t generation = 0;  // new for every text it holds, in this server
 };
 
 // The path of a file: URI; empty for any other scheme.
@@ -30,6 +33,12 @@ class Documents {
     Document *open(const json &item);
     // Forgets the document of uri; false when it was not open.
     bool close(const std::string &uri);
+    // After its text changed.
+    void changed(Document &d) { d.generation = ++generation_; }
+
+    // The document open by uri; null when none.
+    const Document *at(const std::string &uri) const;
+    std::vector<const Document *> all() const;
 
     // The open document of a file, whatever path names it; null when none.
     const Document *open_at(const std::string &file) const;
@@ -40,6 +49,19 @@ class Documents {
 
   private:
     std::map<std::string, Document> docs_;  // by URI
+    uint64_t generation_ = 0;
+};
+
+// The texts of files as the documents have them, each read once, for a
+// request that places names in many files.
+class TextCache {
+  public:
+    explicit TextCache(const Documents &documents) : documents_(documents) {}
+    const std::string &of(const std::string &file);
+
+  private:
+    const Documents &documents_;
+    std::map<std::string, std::string> texts_;
 };
 
 }  // namespace dctl

@@ -10,7 +10,7 @@ constexpr size_t kChunk = 64 * 1024;
 constexpr size_t kMaxHeaderLine = 4096;
 constexpr size_t kMaxHeaderLines = 64;
 
-bool iequal_prefix(const std::string &s, std::string_view word) {
+bool iequal_prefix(std::string_view s, std::string_view word) {
     if (s.size() < word.size()) return false;
     for (size_t i = 0; i < word.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(s[i])) != word[i]) return false;
@@ -78,11 +78,33 @@ bool FrameReader::line(std::string &out, bool &too_long) {
     }
 }
 
+bool FrameReader::resynchronise() {
+    constexpr std::string_view word = "content-length:";
+    for (;;) {
+        for (; buf_.size() - pos_ >= word.size(); ++pos_)
+            if (iequal_prefix(std::string_view(buf_).substr(pos_, word.size()), word)) return true;
+        // What is left may be the start of the word.
+        if (!fill()) return false;
+    }
+}
+
+bool FrameReader::skip(size_t n) {
+    while (n > 0) {
+        if (pos_ == buf_.size() && !fill()) return false;
+        size_t take = std::min(n, buf_.size() - pos_);
+        pos_ += take;
+        n -= take;
+    }
+    return true;
+}
+
 Frame FrameReader::next(std::string &body) {
     body.clear();
     length_ = 0;
+    if (lost_ && !resynchronise()) return Frame::kEnd;
+    lost_ = false;
     std::string text;
-    bool have_length = false, bad = false, too_long = false;
+    bool have_length = false, one_length = true, bad = false, too_long = false;
     size_t lines = 0;
     // Blank lines between messages are passed over.
     for (;;) {
@@ -90,28 +112,42 @@ Frame FrameReader::next(std::string &body) {
         if (!text.empty()) break;
     }
     do {
-        if (too_long || ++lines > kMaxHeaderLines) bad = true;
+        // Whatever this is, it is no header of ours: its end cannot be known.
+        if (++lines > kMaxHeaderLines) {
+            lost_ = true;
+            return Frame::kBadHeader;
+        }
+        if (too_long) bad = true;
         size_t v = 0;
         if (content_length(text, v)) {
-            if (have_length && v != length_) bad = true;
+            if (have_length && v != length_) one_length = false;
             have_length = true;
             length_ = v;
         } else if (iequal_prefix(text, "content-length")) {
-            bad = true;
+            one_length = false;
         }
         if (!line(text, too_long)) return Frame::kEnd;
     } while (!text.empty());
-    if (bad || !have_length) return Frame::kBadHeader;
-    bool keep = length_ <= max_body_;
-    size_t left = length_;
-    while (left > 0) {
-        if (pos_ == buf_.size() && !fill()) return Frame::kEnd;
-        size_t take = std::min(left, buf_.size() - pos_);
-        if (keep) body.append(buf_, pos_, take);
-        pos_ += take;
-        left -= take;
+    if (!have_length || !one_length) {
+        lost_ = true;
+        return Frame::kBadHeader;
     }
-    return keep ? Frame::kMessage : Frame::kTooLarge;
+    // Passing over a body this long would be waiting on a length nobody checks.
+    if (length_ > max_body_) {
+        lost_ = true;
+        return Frame::kTooLarge;
+    }
+    if (bad) return skip(length_) ? Frame::kBadHeader : Frame::kEnd;
+    while (body.size() < length_) {
+        if (pos_ == buf_.size() && !fill()) {
+            body.clear();
+            return Frame::kEnd;
+        }
+        size_t take = std::min(length_ - body.size(), buf_.size() - pos_);
+        body.append(buf_, pos_, take);
+        pos_ += take;
+    }
+    return Frame::kMessage;
 }
 
 std::string frame(const std::string &body) {

@@ -5,9 +5,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <deque>
+#include <set>
 #include <string_view>
 
 #include "lsp/handlers.h"
+#include "lsp/inbox.h"
 #include "lsp/session.h"
 
 namespace dctl {
@@ -23,6 +26,12 @@ constexpr int kMethodNotFound = -32601;
 constexpr int kInvalidParams = -32602;
 constexpr int kInternalError = -32603;
 constexpr int kNotInitialized = -32002;
+constexpr int kRequestFailed = -32803;
+constexpr int kRequestCancelled = -32800;
+// The ids of cancelled requests kept for a request that comes after its cancel.
+constexpr size_t kCancelsKept = 256;
+// What the reader holds of messages the server has not taken.
+constexpr size_t kMaxQueued = size_t(64) << 20;
 
 std::string dump(const json &j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
@@ -38,25 +47,51 @@ struct Notification {
 
 // clang-format off
 constexpr Notification kNotifications[] = {
-    {"textDocument/didOpen",   did_open},
-    {"textDocument/didChange", did_change},
-    {"textDocument/didSave",   did_save},
-    {"textDocument/didClose",  did_close},
+    {"initialized",                         initialized},
+    {"textDocument/didOpen",                did_open},
+    {"textDocument/didChange",              did_change},
+    {"textDocument/didSave",                did_save},
+    {"textDocument/didClose",               did_close},
+    {"workspace/didChangeWatchedFiles",     did_change_watched_files},
+    {"workspace/didChangeConfiguration",    did_change_configuration},
 };
 constexpr Request kRequests[] = {
-    {"textDocument/completion", completion},
-    {"textDocument/hover",      hover},
-    {"textDocument/definition", definition},
+    {"textDocument/completion",     completion},
+    {"textDocument/hover",          hover},
+    {"textDocument/definition",     definition},
+    {"textDocument/declaration",    definition},
+    {"textDocument/codeAction",     code_actions},
+    {"textDocument/documentSymbol", document_symbols},
+    {"workspace/symbol",            workspace_symbols},
+    {"textDocument/foldingRange",   folding_ranges},
+    {"textDocument/references",     references},
+    {"textDocument/documentHighlight", document_highlights},
+    {"textDocument/prepareRename",  prepare_rename},
+    {"textDocument/rename",         rename},
 };
 // clang-format on
 
 }  // namespace
 
 // The protocol's lifecycle around the handlers: initialize first, nothing
-// after shutdown but exit.
+// after shutdown but exit. Diagnostics of changed documents go out before the
+// next answer, or once the messages at hand are done.
 struct LspServer::Impl {
     Session session;
     bool initialized = false, shut_down = false, exit_seen = false;
+    std::set<json> cancelled;
+    std::deque<json> cancelled_order;
+
+    void cancel(const json &params) {
+        if (!params.is_object() || !params.contains("id")) return;
+        const json &id = params["id"];
+        if ((!id.is_string() && !id.is_number_integer()) || !cancelled.insert(id).second) return;
+        cancelled_order.push_back(id);
+        if (cancelled_order.size() > kCancelsKept) {
+            cancelled.erase(cancelled_order.front());
+            cancelled_order.pop_front();
+        }
+    }
 
     void respond(const json &id, json result) {
         session.send({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
@@ -70,15 +105,26 @@ struct LspServer::Impl {
         for (const Notification &n : kNotifications)
             if (n.method == method) return n.handle(session, params);
         if (!request) return;
-        for (const Request &r : kRequests)
-            if (r.method == method) return respond(id, r.handle(session, params));
+        for (const Request &r : kRequests) {
+            if (r.method != method) continue;
+            if (cancelled.erase(id)) return error(id, kRequestCancelled, "cancelled");
+            // The editor's view is current before it is asked about.
+            publish_stale(session);
+            return respond(id, r.handle(session, params));
+        }
         error(id, kMethodNotFound, "no method " + method);
     }
 
     void dispatch(const json &msg) {
         if (!msg.is_object() || !msg.contains("method") || !msg["method"].is_string()) {
-            if (msg.is_object() && msg.contains("id") && !msg.contains("method"))
-                return;  // a response
+            if (msg.is_object() && msg.contains("id") && !msg.contains("method")) {
+                // An answer to one of our requests, else nobody's.
+                try {
+                    session.answered(msg);
+                } catch (const std::exception &) {
+                }
+                return;
+            }
             error(msg.is_object() && msg.contains("id") ? msg["id"] : json(nullptr),
                   kInvalidRequest, "not a request or notification");
             return;
@@ -97,6 +143,7 @@ struct LspServer::Impl {
                 exit_seen = true;
                 return;
             }
+            if (method == "$/cancelRequest") return cancel(params);
             if (method == "initialize") {
                 if (!request) return;
                 if (initialized) return error(id, kInvalidRequest, "initialize came twice");
@@ -113,10 +160,13 @@ struct LspServer::Impl {
                 return;
             }
             if (method == "shutdown") {
+                publish_stale(session);
                 shut_down = true;
                 return respond(id, nullptr);
             }
             call(method, request, id, params);
+        } catch (const RequestFailed &e) {
+            if (request) error(id, kRequestFailed, e.what());
         } catch (const json::exception &e) {
             if (request) error(id, kInvalidParams, std::string("bad parameters: ") + e.what());
         } catch (const std::exception &e) {
@@ -131,6 +181,11 @@ LspServer::LspServer(Send send) : impl_(std::make_unique<Impl>()) {
 LspServer::~LspServer() = default;
 
 void LspServer::handle(const std::string &body) {
+    take(body);
+    settle();
+}
+
+void LspServer::take(const std::string &body) {
     json msg;
     try {
         msg = json::parse(body);
@@ -145,6 +200,25 @@ void LspServer::handle(const std::string &body) {
     }
 }
 
+void LspServer::settle() {
+    try {
+        if (!impl_->exit_seen) publish_stale(impl_->session);
+    } catch (const std::exception &e) {
+        impl_->error(nullptr, kInternalError, e.what());
+    }
+}
+
+void LspServer::cancel_ahead(const std::string &body) {
+    // Cheap enough to look for before parsing every message twice.
+    if (body.find("$/cancelRequest") == std::string::npos) return;
+    try {
+        json msg = json::parse(body);
+        if (msg.is_object() && msg.value("method", "") == "$/cancelRequest" && msg.contains("params"))
+            impl_->cancel(msg["params"]);
+    } catch (const json::exception &) {
+    }
+}
+
 void LspServer::refused(Frame why, size_t length, size_t bound) {
     if (why == Frame::kTooLarge)
         impl_->error(nullptr, kInvalidRequest,
@@ -152,6 +226,10 @@ void LspServer::refused(Frame why, size_t length, size_t bound) {
                          std::to_string(bound) + " bytes");
     else
         impl_->error(nullptr, kParseError, "a message header without a usable Content-Length");
+}
+
+void LspServer::give_way(std::function<bool()> more_waiting) {
+    impl_->session.more_waiting = std::move(more_waiting);
 }
 
 bool LspServer::exited() const { return impl_->exit_seen; }
@@ -175,14 +253,22 @@ int serve_lsp() {
             }
         },
         kMaxMessage);
-    std::string body;
-    while (!server.exited() && !broken) {
-        Frame f = reader.next(body);
-        if (f == Frame::kEnd) break;
-        if (f == Frame::kMessage)
-            server.handle(body);
-        else
-            server.refused(f, reader.length(), kMaxMessage);
+    Inbox inbox(std::move(reader), kMaxQueued);
+    server.give_way([&inbox] { return inbox.waiting(); });
+    for (bool end = false; !end && !server.exited() && !broken;) {
+        std::vector<Incoming> batch = inbox.take();
+        // A cancel among the messages at hand reaches its request before it is answered.
+        for (const Incoming &in : batch)
+            if (in.frame == Frame::kMessage) server.cancel_ahead(in.body);
+        for (const Incoming &in : batch) {
+            if (in.frame == Frame::kEnd) end = true;
+            if (end || server.exited() || broken) break;
+            if (in.frame == Frame::kMessage)
+                server.take(in.body);
+            else
+                server.refused(in.frame, in.length, kMaxMessage);
+        }
+        server.settle();
     }
     return server.status();
 }

@@ -97,13 +97,6 @@ class Sources {
     std::map<std::string, std::optional<std::string>> texts_;
 };
 
-size_t offset_of(std::string_view text, uint32_t line, uint32_t column) {
-    std::string_view l = line_of(text, line);
-    if (l.data() == nullptr) return std::string_view::npos;
-    size_t start = size_t(l.data() - text.data());
-    return column == 0 ? start : start + std::min<size_t>(column - 1, l.size());
-}
-
 // The line (1-based) and UTF-16 column (1-based) of a byte of text.
 std::pair<uint32_t, uint32_t> position_of(std::string_view text, size_t offset) {
     uint32_t line = 1;
@@ -142,74 +135,6 @@ json region(std::string_view text, size_t begin, size_t end) {
     json r = {{"startLine", line}, {"startColumn", column}, {"endColumn", end_column}};
     if (end_line != line) r["endLine"] = end_line;
     return r;
-}
-
-bool word_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' ||
-           static_cast<unsigned char>(c) >= 0x80;
-}
-
-// The first whole word w in text[from, to).
-size_t find_word(std::string_view text, std::string_view w, size_t from, size_t to) {
-    for (size_t at = text.find(w, from); at != std::string_view::npos && at + w.size() <= to;
-         at = text.find(w, at + 1)) {
-        bool starts = at == 0 || !word_char(text[at - 1]);
-        bool ends = at + w.size() >= text.size() || !word_char(text[at + w.size()]);
-        if (starts && ends) return at;
-    }
-    return std::string_view::npos;
-}
-
-// The byte ranges of a fix's word in the file; empty when it is not where the
-// problem points (the file changed, or the word stands elsewhere).
-std::vector<std::pair<size_t, size_t>> fix_ranges(std::string_view text, const Place &at,
-                                                  const Fix &fix) {
-    const std::string_view w = fix.written;
-    const size_t tag = offset_of(text, at.line, at.column);
-    if (w.empty() || tag == std::string_view::npos || tag >= text.size() || text[tag] != '<')
-        return {};
-    const size_t tag_end = text.find('>', tag);
-    if (tag_end == std::string_view::npos) return {};
-    switch (fix.where) {
-        case Fix::Where::kAttribute: {
-            size_t word = find_word(text, w, tag + 1, tag_end);
-            if (word == std::string_view::npos) return {};
-            return {{word, word + w.size()}};
-        }
-        case Fix::Where::kText: {
-            size_t to = text.find('<', tag_end);
-            size_t word =
-                find_word(text, w, tag_end + 1, to == std::string_view::npos ? text.size() : to);
-            if (word == std::string_view::npos) return {};
-            return {{word, word + w.size()}};
-        }
-        case Fix::Where::kTagName:
-            break;
-    }
-    const size_t name_end = tag + 1 + w.size();
-    if (text.compare(tag + 1, w.size(), w) != 0 || name_end >= text.size() ||
-        word_char(text[name_end]))
-        return {};
-    std::vector<std::pair<size_t, size_t>> out{{tag + 1, name_end}};
-    if (text[tag_end - 1] == '/') return out;
-    // The closing tag that matches, past any element of the same name inside.
-    int depth = 1;
-    for (size_t i = text.find('<', tag_end); i != std::string_view::npos;
-         i = text.find('<', i + 1)) {
-        const bool closing = i + 1 < text.size() && text[i + 1] == '/';
-        const size_t name = i + (closing ? 2 : 1);
-        if (text.compare(name, w.size(), w) != 0 ||
-            (name + w.size() < text.size() && word_char(text[name + w.size()])))
-            continue;
-        if (!closing) {
-            size_t gt = text.find('>', i);
-            if (gt != std::string_view::npos && text[gt - 1] != '/') ++depth;
-        } else if (--depth == 0) {
-            out.emplace_back(name, name + w.size());
-            return out;
-        }
-    }
-    return {};
 }
 
 json rules() {
@@ -263,8 +188,7 @@ std::string render_sarif(const SarifRun &run) {
                                         {"insertedContent", {{"text", d.fix->meant}}}});
             if (!replacements.empty())
                 r["fixes"] = json::array(
-                    {{{"description",
-                       {{"text", "Write \"" + d.fix->meant + "\" for \"" + d.fix->written + "\""}}},
+                    {{{"description", {{"text", fix_title(*d.fix)}}},
                       {"artifactChanges",
                        json::array({{{"artifactLocation", physical["artifactLocation"]},
                                      {"replacements", replacements}}})}}});

@@ -1,0 +1,101 @@
+;;; Emacs with eglot edits with dctl lsp, as lsp_neovim_edit.lua does: the
+;;; quick fix of FILE's first problem that has one, a rename of the daemon tag
+;;; at the first <dyndb-commit> (and of one to a name that is taken), FILE's
+;;; outline and the tree's symbols matching "acs". Writes what it sees to OUT.
+(dolist (d (file-expand-wildcards "/usr/share/emacs/site-lisp/elpa-src/*"))
+  (add-to-list 'load-path d))
+(require 'eglot)
+(require 'cl-lib)
+(define-derived-mode dml-mode prog-mode "DML")
+(add-to-list 'auto-mode-alist '("\\.dml\\'" . dml-mode))
+;; Edits of files not yet visited are taken without asking.
+(fset 'y-or-n-p (lambda (&rest _) t))
+(setq eglot-sync-connect 20 eglot-connect-timeout 30)
+
+(defvar out-lines nil)
+(defun say (fmt &rest args) (push (apply #'format fmt args) out-lines))
+(defun finish (status)
+  (with-temp-file (getenv "OUT")
+    (dolist (l (reverse out-lines)) (insert l "\n")))
+  (kill-emacs status))
+(defun fail (what) (say "FAILED: %s" what) (finish 1))
+
+(condition-case e
+    (let* ((root (file-name-as-directory (getenv "ROOT")))
+           (buf (find-file-noselect (getenv "FILE")))
+           server uri)
+      (set-buffer buf)
+      (eglot '(dml-mode) (cons 'transient root) 'eglot-lsp-server
+             (list (getenv "DCTL") "lsp") "dml")
+      (setq server (eglot-current-server))
+      (unless server (fail "no server"))
+      (setq uri (plist-get (eglot--TextDocumentIdentifier) :uri))
+      (cl-flet ((ask (method params) (jsonrpc-request server method params))
+                (base (u) (file-name-nondirectory (eglot--uri-to-path u)))
+                (line-text (n) (save-excursion (goto-char (point-min)) (forward-line (1- n))
+                                               (buffer-substring (line-beginning-position) (line-end-position)))))
+        ;; Wait for the problems as flymake gets them.
+        (switch-to-buffer buf)
+        (flymake-start)
+        (cl-loop repeat 400 until (flymake-diagnostics) do (accept-process-output nil 0.05))
+        (unless (flymake-diagnostics) (fail "no diagnostics"))
+        (let ((fixed nil))
+          (dolist (d (sort (flymake-diagnostics) (lambda (a b) (< (flymake-diagnostic-beg a) (flymake-diagnostic-beg b)))))
+            (unless fixed
+              (let* ((beg (flymake-diagnostic-beg d)) (end (flymake-diagnostic-end d))
+                     (lsp-d (cdr (assoc 'eglot-lsp-diag (eglot--diag-data d))))
+                     (actions (ask :textDocument/codeAction
+                                   (list :textDocument (list :uri uri)
+                                         :range (list :start (eglot--pos-to-lsp-position beg)
+                                                      :end (eglot--pos-to-lsp-position end))
+                                         :context (list :diagnostics (vector lsp-d) :only ["quickfix"])))))
+                (when (> (length actions) 0)
+                  (let ((line (line-number-at-pos beg))
+                        (col (save-excursion (goto-char beg) (1+ (current-column)))))
+                    (say "problem %d:%d [%s] %s" line col (plist-get lsp-d :code) (plist-get lsp-d :message))
+                    (cl-loop for a across actions do (say "action %s: %s" (plist-get a :kind) (plist-get a :title)))
+                    (eglot--apply-workspace-edit (plist-get (aref actions 0) :edit))
+                    (say "fixed line %d: %s" line (line-text line))
+                    (setq fixed t))))))
+          (unless fixed (fail "no quick fix")))
+        (let ((at (save-excursion (goto-char (point-min))
+                                  (and (search-forward "<dyndb-commit>" nil t) (1+ (point))))))
+          (unless at (fail "no <dyndb-commit>"))
+          (let ((pos (eglot--pos-to-lsp-position at)))
+            (say "rename to acsd: %s"
+                 (condition-case e (progn (ask :textDocument/rename (list :textDocument (list :uri uri) :position pos :newName "acsd"))
+                                          "accepted")
+                   (jsonrpc-error (alist-get 'jsonrpc-error-message (cddr e)))))
+            (eglot--apply-workspace-edit
+             (ask :textDocument/rename (list :textDocument (list :uri uri) :position pos :newName "rtmd2")))))
+        (let (changed)
+          (dolist (b (buffer-list))
+            (when (buffer-file-name b)
+              (with-current-buffer b
+                (save-excursion
+                  (goto-char (point-min))
+                  (while (search-forward "rtmd2" nil t)
+                    (push (format "renamed %s:%d: %s" (file-name-nondirectory (buffer-file-name b)) (line-number-at-pos)
+                                  (string-trim (buffer-substring (line-beginning-position) (line-end-position))))
+                          changed)
+                    (forward-line 1))))))
+          (dolist (l (sort changed #'string<)) (say "%s" l)))
+        (cl-labels ((outline (list depth)
+                      (cl-loop for s across list do
+                               (say "%s%s %s%s" (make-string (* 2 depth) ?\s)
+                                    (or (cdr (assoc (plist-get s :kind) eglot--symbol-kind-names)) (plist-get s :kind))
+                                    (plist-get s :name)
+                                    (let ((d (plist-get s :detail))) (if (and d (not (equal d ""))) (format " (%s)" d) "")))
+                               (when (plist-get s :children) (outline (plist-get s :children) (1+ depth))))))
+          (outline (ask :textDocument/documentSymbol (list :textDocument (list :uri uri))) 0))
+        (let (names)
+          (cl-loop for s across (ask :workspace/symbol (list :query "acs")) do
+                   (push (format "workspace %s %s %s:%d"
+                                 (or (cdr (assoc (plist-get s :kind) eglot--symbol-kind-names)) (plist-get s :kind))
+                                 (plist-get s :name)
+                                 (base (plist-get (plist-get s :location) :uri))
+                                 (1+ (plist-get (plist-get (plist-get (plist-get s :location) :range) :start) :line)))
+                         names))
+          (dolist (l (sort names #'string<)) (say "%s" l))))
+      (finish 0))
+  (error (fail (format "%S" e))))

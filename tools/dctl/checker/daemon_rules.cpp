@@ -124,6 +124,7 @@ void DaemonRules::element_close(const Element &e, const std::vector<Element> &st
     if (e.tag == "daemon-table") return;
     if (e.tag == "daemon-entry") {
         if (e.empty_tag || open_.empty() || stack.size() != open_.back().depth) return;
+        drop_groups(open_.back());  // the library prunes at the entry's close as well
         close_entry(open_.back());
         open_.pop_back();
         if (!first_entry_) first_entry_ = e.place;
@@ -237,8 +238,8 @@ void DaemonRules::check_list_name(const Named &n, const char *what) {
                                 "and readers of them at either, so it reads there as two names");
 }
 
-// As the library prunes when a group closes: every group of the entry that
-// names products without the running one.
+// As the library prunes when a group or the entry closes: every group of the
+// entry that names products without the running one.
 void DaemonRules::drop_groups(Entry &d) const {
     for (PassthruGroup &g : d.groups) {
         uint8_t bitmap[DCT_PRODUCT_BITMAP_SIZE] = {};

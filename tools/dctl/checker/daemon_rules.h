@@ -23,7 +23,8 @@ struct PassthruGroup {
     std::vector<std::string> products_named;
     std::bitset<DCT_PRODUCT_BITMAP_SIZE * 8> products;
     std::vector<std::string> lines;
-    // Dropped for the running product: the library prunes each time a group of the entry closes.
+    // Dropped for the running product: the library prunes each time a group of
+    // the entry closes, and when the entry closes.
     bool dropped = false;
 };
 

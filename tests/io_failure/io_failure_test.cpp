@@ -92,7 +92,8 @@ const char *dir_path(DIR *d) {
 }
 
 bool skip_class(int error) {
-    return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == ELOOP;
+    return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == ELOOP ||
+           error == ENAMETOOLONG;
 }
 
 // Whether this call fails; errno is set when it does.
@@ -408,6 +409,7 @@ class IoFailure : public ::testing::Test {
         // clang-format off
         constexpr Error kErrors[] = {
             {ENOENT, "ENOENT"}, {ENOTDIR, "ENOTDIR"}, {EACCES, "EACCES"}, {EPERM, "EPERM"}, {ELOOP, "ELOOP"},  // not there for us
+            {ENAMETOOLONG, "ENAMETOOLONG"},                                                                 // nor is this
             {EIO, "EIO"}, {ENOMEM, "ENOMEM"}, {EMFILE, "EMFILE"}, {ENFILE, "ENFILE"},                      // the load fails
             {EINTR, "EINTR"},                                                                               // asked again
         };

@@ -1,7 +1,8 @@
 // The tables from several threads: first calls made at once load each table
 // exactly once and every caller sees it whole; readers after the load agree
-// with it; a fork, a nested load and a caller's own read during a load. Built
-// once more under ThreadSanitizer (the tsan preset).
+// with it; a fork (from another thread and from the loading one), a nested
+// load and a caller's own read during a load. Built once more under
+// ThreadSanitizer (the tsan preset).
 
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -39,12 +40,14 @@ enum class During {
     nested_load_from_hook,     // the skip hook loads the permission table, and that load fails
     nested_load_from_product,  // so does the product service, asked inside a read
     wait_for_reader,           // the skip hook waits for another thread's dct_parse_xml
+    fork_from_hook,            // the skip hook forks, from the loading thread itself
 };
 std::atomic<During> g_during{During::nothing};
 std::atomic<bool> g_in_load{false};      // the skip hook was asked
 std::atomic<bool> g_nested_done{false};  // the nested load ran
 std::atomic<bool> g_reader_done{false};
 std::atomic<bool> g_reader_done_inside{false};
+pid_t g_hook_child = -1;  // the fork that the skip hook made; 0 in that child
 thread_local bool t_failing_nested = false;
 
 std::mutex g_lines_mutex;
@@ -76,6 +79,9 @@ int32_t skip_hook(const platform_hook_arg_t *, int32_t *reply) {
             // Bounded: the reader cannot finish while this load holds the lock.
             for (int i = 0; i < 100 && !g_reader_done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             g_reader_done_inside = g_reader_done.load();
+            break;
+        case During::fork_from_hook:
+            if (g_hook_child < 0) g_hook_child = fork();
             break;
         default:
             // Long enough for a fork to land inside the load.
@@ -309,6 +315,42 @@ TEST(Threads, AForkDuringALoadGivesAChildWithWholeTables) {
         if (++wrong == 3) break;
     }
     EXPECT_EQ(wrong, 0) << report;
+}
+
+// A fork from the loading thread itself (a hook's) does not wait for the load:
+// the child goes on with it where it stood, and its lock, made anew, serves
+// the child's own threads after it.
+TEST(Threads, AForkFromTheLoadingThreadGoesOnWithTheLoad) {
+    ASSERT_EQ(dct_count, 0) << "a cold process (ctest runs each test in its own)";
+    use_sample_tree();
+    const Counts clean = clean_counts();
+    ASSERT_EQ(platform_hook_register("ui_hook_skip_daemon_table", skip_hook), 0);
+    const std::string why = vorex::test::child_reply([&] {
+        g_during = During::fork_from_hook;
+        daemon_control_init();
+        require_init();
+        if (g_hook_child == 0) {
+            // The load again, from another thread of the child: it takes the new lock.
+            std::thread again([] {
+                dct_count = 0;
+                daemon_control_init();
+            });
+            again.join();
+            syscall(SYS_exit_group, check_tables(clean).empty() ? 0 : 3);
+        }
+        if (g_hook_child < 0) return std::string("no fork; ");
+        int status = 0;
+        for (int i = 0; i < 500 && waitpid(g_hook_child, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (waitpid(g_hook_child, &status, WNOHANG) == 0) {
+            kill(g_hook_child, SIGKILL);
+            waitpid(g_hook_child, &status, 0);
+            return std::string("the child's load never ended; ");
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::string("the child's tables are not whole; ");
+        return check_tables(clean);
+    }, vorex::test::ChildExit::with_exit);
+    EXPECT_EQ(why, "");
 }
 
 // A load that a hook or a product service starts inside the daemon table's

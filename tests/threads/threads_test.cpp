@@ -48,6 +48,8 @@ std::atomic<bool> g_nested_done{false};  // the nested load ran
 std::atomic<bool> g_reader_done{false};
 std::atomic<bool> g_reader_done_inside{false};
 pid_t g_hook_child = -1;  // the fork that the skip hook made; 0 in that child
+std::thread *g_child_reader = nullptr;        // in that child, a query started inside the load
+std::atomic<int32_t> g_child_reader_count{-1};  // the count that the query saw
 thread_local bool t_failing_nested = false;
 
 std::mutex g_lines_mutex;
@@ -81,7 +83,15 @@ int32_t skip_hook(const platform_hook_arg_t *, int32_t *reply) {
             g_reader_done_inside = g_reader_done.load();
             break;
         case During::fork_from_hook:
-            if (g_hook_child < 0) g_hook_child = fork();
+            if (g_hook_child >= 0) break;
+            g_hook_child = fork();
+            if (g_hook_child != 0) break;
+            // The child's load holds the lock: a query of another thread waits for its end.
+            g_child_reader = new std::thread([] {
+                daemon_control_init();
+                g_child_reader_count = dct_count;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
             break;
         default:
             // Long enough for a fork to land inside the load.
@@ -318,8 +328,9 @@ TEST(Threads, AForkDuringALoadGivesAChildWithWholeTables) {
 }
 
 // A fork from the loading thread itself (a hook's) does not wait for the load:
-// the child goes on with it where it stood, and its lock, made anew, serves
-// the child's own threads after it.
+// the child goes on with it where it stood, holding its lock made anew, so
+// that a query of another thread of the child waits for its end; the lock
+// serves the child's threads after it.
 TEST(Threads, AForkFromTheLoadingThreadGoesOnWithTheLoad) {
     ASSERT_EQ(dct_count, 0) << "a cold process (ctest runs each test in its own)";
     use_sample_tree();
@@ -330,6 +341,8 @@ TEST(Threads, AForkFromTheLoadingThreadGoesOnWithTheLoad) {
         daemon_control_init();
         require_init();
         if (g_hook_child == 0) {
+            g_child_reader->join();
+            if (g_child_reader_count != clean.daemons) syscall(SYS_exit_group, 4);
             // The load again, from another thread of the child: it takes the new lock.
             std::thread again([] {
                 dct_count = 0;
@@ -347,6 +360,8 @@ TEST(Threads, AForkFromTheLoadingThreadGoesOnWithTheLoad) {
             waitpid(g_hook_child, &status, 0);
             return std::string("the child's load never ended; ");
         }
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 4)
+            return std::string("a query of the child's own did not wait for its load; ");
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::string("the child's tables are not whole; ");
         return check_tables(clean);
     }, vorex::test::ChildExit::with_exit);

@@ -166,6 +166,20 @@ Counts clean_counts() {
     return c;
 }
 
+// The exit status of child, or -1 when it has not ended within 5 s (it is
+// killed then): a child that hangs fails the test instead of holding it.
+int status_within_5s(pid_t child) {
+    int status = 0;
+    for (int i = 0; i < 500; ++i) {
+        if (waitpid(child, &status, WNOHANG) != 0) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (waitpid(child, &status, WNOHANG) != 0) return status;
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+}
+
 constexpr int kFirstCallers = 8;
 constexpr int kRuns = 50;
 
@@ -308,14 +322,8 @@ TEST(Threads, AForkDuringALoadGivesAChildWithWholeTables) {
             }
             loader.join();
             if (child < 0) return std::string("no fork; ");
-            int status = 0;
-            for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) == 0; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (waitpid(child, &status, WNOHANG) == 0) {
-                kill(child, SIGKILL);
-                waitpid(child, &status, 0);
-                return std::string("the child's first query never returned; ");
-            }
+            const int status = status_within_5s(child);
+            if (status < 0) return std::string("the child's first query never returned; ");
             if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::string("the child saw tables in part; ");
             return check_tables(clean);
         }, vorex::test::ChildExit::with_exit);
@@ -352,14 +360,8 @@ TEST(Threads, AForkFromTheLoadingThreadGoesOnWithTheLoad) {
             syscall(SYS_exit_group, check_tables(clean).empty() ? 0 : 3);
         }
         if (g_hook_child < 0) return std::string("no fork; ");
-        int status = 0;
-        for (int i = 0; i < 500 && waitpid(g_hook_child, &status, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (waitpid(g_hook_child, &status, WNOHANG) == 0) {
-            kill(g_hook_child, SIGKILL);
-            waitpid(g_hook_child, &status, 0);
-            return std::string("the child's load never ended; ");
-        }
+        const int status = status_within_5s(g_hook_child);
+        if (status < 0) return std::string("the child's load never ended; ");
         if (WIFEXITED(status) && WEXITSTATUS(status) == 4)
             return std::string("a query of the child's own did not wait for its load; ");
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::string("the child's tables are not whole; ");

@@ -68,6 +68,7 @@ class DaemonFiles final : public reader::DefinitionFiles {
   public:
     void file(const char *path) override { dct_parse_daemon_file(path); }
     bool skip_fixed(const char *) override { return fixed_file_skipped(); }
+    bool names_passed_over() const override { return false; }
 };
 
 // Moves the records that carry a reserved constant to the constant's slot.

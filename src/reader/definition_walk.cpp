@@ -172,7 +172,7 @@ void walk(const Directories &dirs, DefinitionFiles &files) {
                     // The one taken is no news; one of an earlier directory shadows it;
                     // one that the search before did not find names no file.
                     const size_t from = listed_as(name) == Listed::kBase ? base_from : fixed_from;
-                    if (from == here) continue;
+                    if (from == here || !files.names_passed_over()) continue;
                     if (from < here)
                         files.passed_over(dir_path, name, PassedOver::kShadowed);
                     else if (!dirs.file_path(path, dir, name) && !failure_noted())

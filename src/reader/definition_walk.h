@@ -24,6 +24,11 @@ class DefinitionFiles {
     virtual bool skip_fixed(const char * /*path*/) { return false; }
     // A name of a directory listing (dir as opened) that the walk reads no file for.
     virtual void passed_over(const char * /*dir*/, const char * /*name*/, PassedOver /*why*/) {}
+    // Whether a listed base.dml or fixed.dml that the search did not take is
+    // looked up again, to name it passed over or missing. A load says no: the
+    // look-up is a call on the file system and the platform that it would not
+    // make otherwise.
+    virtual bool names_passed_over() const { return true; }
 
   protected:
     ~DefinitionFiles() = default;

@@ -13,6 +13,7 @@ namespace vorex::reader {
 namespace {
 
 thread_local FailureScope *t_innermost = nullptr;
+thread_local int t_load_holds = 0;  // how often this thread holds the load lock
 
 }  // namespace
 
@@ -93,6 +94,28 @@ const char *loading_table() noexcept {
 
 LoadMutex::LoadMutex() noexcept { make_anew(); }
 
+void LoadMutex::lock() noexcept {
+    pthread_mutex_lock(&m_);
+    ++t_load_holds;
+}
+
+void LoadMutex::unlock() noexcept {
+    --t_load_holds;
+    pthread_mutex_unlock(&m_);
+}
+
+void LoadMutex::renew_in_child() noexcept {
+    // One of the holds is the fork's own, which the parent's handler gives back.
+    const int loads = t_load_holds - 1;
+    // Each hold is given back first. The lock refuses that (EPERM: it knows its
+    // owner by the parent thread's identity), but a checker that follows the
+    // locks, as ThreadSanitizer does, takes it as given back, and is not told
+    // of the lock made anew.
+    for (; t_load_holds > 0; --t_load_holds) (void)pthread_mutex_unlock(&m_);
+    make_anew();
+    for (int i = 0; i < loads; ++i) lock();
+}
+
 void LoadMutex::make_anew() noexcept {
     pthread_mutexattr_t attr;
     pthread_mutexattr_init(&attr);
@@ -106,7 +129,7 @@ LoadMutex &load_mutex() noexcept {
     // so the child has whole tables. Its lock is made anew, not unlocked: the
     // thread that owns it in the parent does not exist in the child.
     static LoadMutex m;
-    static const int registered = pthread_atfork([] { m.lock(); }, [] { m.unlock(); }, [] { m.make_anew(); });
+    static const int registered = pthread_atfork([] { m.lock(); }, [] { m.unlock(); }, [] { m.renew_in_child(); });
     (void)registered;
     return m;
 }

@@ -66,15 +66,19 @@ bool failure_noted() noexcept;
 const char *loading_table() noexcept;
 
 // The lock of the loads: recursive, and made anew in the child of a fork (its
-// owner, if any, is a thread that the child does not have).
+// owner is known by a thread identity that the child does not have).
 class LoadMutex {
   public:
     LoadMutex() noexcept;
-    void lock() noexcept { pthread_mutex_lock(&m_); }
-    void unlock() noexcept { pthread_mutex_unlock(&m_); }
-    void make_anew() noexcept;
+    void lock() noexcept;
+    void unlock() noexcept;
+    // In the child of a fork: the lock made anew, held again as often as the
+    // forking thread held it for the loads it was in (a hook's fork), so that
+    // the child's load goes on under it and its other threads wait for it.
+    void renew_in_child() noexcept;
 
   private:
+    void make_anew() noexcept;
     pthread_mutex_t m_;
 };
 

@@ -66,6 +66,7 @@ thread_local bool t_loading = false;
 // Every definition file, fixed.dml included: the skip hook is the daemon table's.
 class RequireFiles final : public vorex::reader::DefinitionFiles {
   public:
+    bool names_passed_over() const override { return false; }
     void file(const char *path) override {
         static const vorex::reader::RowIndex rows(require_field_map);
         (void)vorex::reader::read_definition_file(path, "require-table", rows);

@@ -92,7 +92,8 @@ const char *dir_path(DIR *d) {
 }
 
 bool skip_class(int error) {
-    return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == ELOOP;
+    return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == ELOOP ||
+           error == ENAMETOOLONG;
 }
 
 // Whether this call fails; errno is set when it does.
@@ -140,38 +141,39 @@ void note_log(int priority, const char *text) {
 
 void quiet_sink(int32_t, const char *) {}
 
-}  // namespace
-
-extern "C" {
-
-VOREX_EXPORTED int open(const char *path, int flags, ...) {
-    VOREX_NEXT(open);
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
-    if (fails(kOpen, path)) return -1;
-    const int fd = next_open(path, flags, mode);
+// An open or openat: failed here, or made and its descriptor's path kept.
+template <class Open>
+int opened(Call call, const char *path, Open open_it) {
+    if (fails(call, path)) return -1;
+    const int fd = open_it();
     note_fd(fd, path);
     return fd;
 }
 
+}  // namespace
+
+extern "C" {
+
+// The mode only when flags ask for one: reading it otherwise takes an argument that was not passed.
+#define VOREX_OPEN_MODE(flags, mode)       \
+    mode_t mode = 0;                       \
+    if ((flags) & (O_CREAT | O_TMPFILE)) { \
+        va_list ap;                        \
+        va_start(ap, flags);               \
+        mode = va_arg(ap, mode_t);         \
+        va_end(ap);                        \
+    }
+
+VOREX_EXPORTED int open(const char *path, int flags, ...) {
+    VOREX_NEXT(open);
+    VOREX_OPEN_MODE(flags, mode);
+    return opened(kOpen, path, [&] { return next_open(path, flags, mode); });
+}
+
 VOREX_EXPORTED int openat(int at, const char *path, int flags, ...) {
     VOREX_NEXT(openat);
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
-    if (fails(kOpenat, path)) return -1;
-    const int fd = next_openat(at, path, flags, mode);
-    note_fd(fd, path);
-    return fd;
+    VOREX_OPEN_MODE(flags, mode);
+    return opened(kOpenat, path, [&] { return next_openat(at, path, flags, mode); });
 }
 
 VOREX_EXPORTED int fstat(int fd, struct stat *st) {
@@ -407,6 +409,7 @@ class IoFailure : public ::testing::Test {
         // clang-format off
         constexpr Error kErrors[] = {
             {ENOENT, "ENOENT"}, {ENOTDIR, "ENOTDIR"}, {EACCES, "EACCES"}, {EPERM, "EPERM"}, {ELOOP, "ELOOP"},  // not there for us
+            {ENAMETOOLONG, "ENAMETOOLONG"},                                                                 // nor is this
             {EIO, "EIO"}, {ENOMEM, "ENOMEM"}, {EMFILE, "EMFILE"}, {ENFILE, "ENFILE"},                      // the load fails
             {EINTR, "EINTR"},                                                                               // asked again
         };

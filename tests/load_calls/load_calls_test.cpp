@@ -202,6 +202,7 @@ class EdgeTree {
         file("/files/linked.xml", definitions("hotel"));
         link("../../../../files/linked.xml", "/root/usr/lib/dd/linked.dml");
         link("../../../../files/nowhere.xml", "/root/usr/lib/dd/dangling.dml");
+        link("../../../../files/nowhere.xml", "/root/usr/lib/dd/fixed.dml");
         ok_ = ok_ && mkfifo((base_ + "/root/usr/lib/dd/pipe.dml").c_str(), 0644) == 0;
         file("/root/opt/lib/dd/sealed.dml", definitions("india"));
         file("/root/over/fixed.dml", definitions("juliett"));

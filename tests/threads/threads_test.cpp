@@ -1,7 +1,8 @@
 // The tables from several threads: first calls made at once load each table
 // exactly once and every caller sees it whole; readers after the load agree
-// with it; a fork, a nested load and a caller's own read during a load. Built
-// once more under ThreadSanitizer (the tsan preset).
+// with it; a fork (from another thread and from the loading one), a nested
+// load and a caller's own read during a load. Built once more under
+// ThreadSanitizer (the tsan preset).
 
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -39,12 +40,16 @@ enum class During {
     nested_load_from_hook,     // the skip hook loads the permission table, and that load fails
     nested_load_from_product,  // so does the product service, asked inside a read
     wait_for_reader,           // the skip hook waits for another thread's dct_parse_xml
+    fork_from_hook,            // the skip hook forks, from the loading thread itself
 };
 std::atomic<During> g_during{During::nothing};
 std::atomic<bool> g_in_load{false};      // the skip hook was asked
 std::atomic<bool> g_nested_done{false};  // the nested load ran
 std::atomic<bool> g_reader_done{false};
 std::atomic<bool> g_reader_done_inside{false};
+pid_t g_hook_child = -1;  // the fork that the skip hook made; 0 in that child
+std::thread *g_child_reader = nullptr;        // in that child, a query started inside the load
+std::atomic<int32_t> g_child_reader_count{-1};  // the count that the query saw
 thread_local bool t_failing_nested = false;
 
 std::mutex g_lines_mutex;
@@ -76,6 +81,17 @@ int32_t skip_hook(const platform_hook_arg_t *, int32_t *reply) {
             // Bounded: the reader cannot finish while this load holds the lock.
             for (int i = 0; i < 100 && !g_reader_done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             g_reader_done_inside = g_reader_done.load();
+            break;
+        case During::fork_from_hook:
+            if (g_hook_child >= 0) break;
+            g_hook_child = fork();
+            if (g_hook_child != 0) break;
+            // The child's load holds the lock: a query of another thread waits for its end.
+            g_child_reader = new std::thread([] {
+                daemon_control_init();
+                g_child_reader_count = dct_count;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
             break;
         default:
             // Long enough for a fork to land inside the load.
@@ -148,6 +164,20 @@ Counts clean_counts() {
     }, vorex::test::ChildExit::with_exit);
     std::sscanf(reply.c_str(), "%d %d", &c.daemons, &c.permissions);
     return c;
+}
+
+// The exit status of child, or -1 when it has not ended within 5 s (it is
+// killed then): a child that hangs fails the test instead of holding it.
+int status_within_5s(pid_t child) {
+    int status = 0;
+    for (int i = 0; i < 500; ++i) {
+        if (waitpid(child, &status, WNOHANG) != 0) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (waitpid(child, &status, WNOHANG) != 0) return status;
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
 }
 
 constexpr int kFirstCallers = 8;
@@ -292,14 +322,8 @@ TEST(Threads, AForkDuringALoadGivesAChildWithWholeTables) {
             }
             loader.join();
             if (child < 0) return std::string("no fork; ");
-            int status = 0;
-            for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) == 0; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (waitpid(child, &status, WNOHANG) == 0) {
-                kill(child, SIGKILL);
-                waitpid(child, &status, 0);
-                return std::string("the child's first query never returned; ");
-            }
+            const int status = status_within_5s(child);
+            if (status < 0) return std::string("the child's first query never returned; ");
             if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::string("the child saw tables in part; ");
             return check_tables(clean);
         }, vorex::test::ChildExit::with_exit);
@@ -309,6 +333,41 @@ TEST(Threads, AForkDuringALoadGivesAChildWithWholeTables) {
         if (++wrong == 3) break;
     }
     EXPECT_EQ(wrong, 0) << report;
+}
+
+// A fork from the loading thread itself (a hook's) does not wait for the load:
+// the child goes on with it where it stood, holding its lock made anew, so
+// that a query of another thread of the child waits for its end; the lock
+// serves the child's threads after it.
+TEST(Threads, AForkFromTheLoadingThreadGoesOnWithTheLoad) {
+    ASSERT_EQ(dct_count, 0) << "a cold process (ctest runs each test in its own)";
+    use_sample_tree();
+    const Counts clean = clean_counts();
+    ASSERT_EQ(platform_hook_register("ui_hook_skip_daemon_table", skip_hook), 0);
+    const std::string why = vorex::test::child_reply([&] {
+        g_during = During::fork_from_hook;
+        daemon_control_init();
+        require_init();
+        if (g_hook_child == 0) {
+            g_child_reader->join();
+            if (g_child_reader_count != clean.daemons) syscall(SYS_exit_group, 4);
+            // The load again, from another thread of the child: it takes the new lock.
+            std::thread again([] {
+                dct_count = 0;
+                daemon_control_init();
+            });
+            again.join();
+            syscall(SYS_exit_group, check_tables(clean).empty() ? 0 : 3);
+        }
+        if (g_hook_child < 0) return std::string("no fork; ");
+        const int status = status_within_5s(g_hook_child);
+        if (status < 0) return std::string("the child's load never ended; ");
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 4)
+            return std::string("a query of the child's own did not wait for its load; ");
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::string("the child's tables are not whole; ");
+        return check_tables(clean);
+    }, vorex::test::ChildExit::with_exit);
+    EXPECT_EQ(why, "");
 }
 
 // A load that a hook or a product service starts inside the daemon table's

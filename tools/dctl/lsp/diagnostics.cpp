@@ -44,8 +44,9 @@ json lsp_diagnostic(const Documents &documents, const Diagnostic &d, std::string
     return o;
 }
 
-bool publish_diagnostics(Session &session, const Document &doc) {
-    std::shared_ptr<const Analysis> a = session.analysis.analyse(doc, session.more_waiting);
+bool publish_diagnostics(Session &session, const Document &doc, Publish when) {
+    std::shared_ptr<const Analysis> a =
+        session.analysis.analyse(doc, when == Publish::kGiveWay ? session.more_waiting : nullptr);
     if (!a) return false;
     // The problems of unfinished tags among the others, in the order of their places.
     std::vector<const Diagnostic *> all;
@@ -74,11 +75,11 @@ bool publish_diagnostics(Session &session, const Document &doc) {
     return true;
 }
 
-void publish_stale(Session &session) {
+void publish_stale(Session &session, Publish when) {
     while (!session.stale.empty()) {
         std::string uri = *session.stale.begin();
         const Document *d = session.documents.at(uri);
-        if (d && !publish_diagnostics(session, *d)) return;  // still stale
+        if (d && !publish_diagnostics(session, *d, when)) return;  // still stale
         session.stale.erase(uri);
     }
 }

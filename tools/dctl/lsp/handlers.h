@@ -33,8 +33,11 @@ void did_change_watched_files(Session &session, const json &params);
 // diagnostics.cpp: the problems of the document's tree, to every open document
 // of it; those of the stale documents; one problem as the editor takes it.
 // false when it gave way to messages waiting (the documents stay stale).
-bool publish_diagnostics(Session &session, const Document &doc);
-void publish_stale(Session &session);
+// Before an answer they never give way: the waiting messages are not taken
+// before it, and the editor reads the answer against what was published.
+enum class Publish { kGiveWay, kBeforeAnswer };
+bool publish_diagnostics(Session &session, const Document &doc, Publish when);
+void publish_stale(Session &session, Publish when);
 void clear_diagnostics(Session &session, const std::string &uri);
 json lsp_diagnostic(const Documents &documents, const Diagnostic &d, std::string_view text);
 

@@ -109,7 +109,7 @@ struct LspServer::Impl {
             if (r.method != method) continue;
             if (cancelled.erase(id)) return error(id, kRequestCancelled, "cancelled");
             // The editor's view is current before it is asked about.
-            publish_stale(session);
+            publish_stale(session, Publish::kBeforeAnswer);
             return respond(id, r.handle(session, params));
         }
         error(id, kMethodNotFound, "no method " + method);
@@ -160,7 +160,7 @@ struct LspServer::Impl {
                 return;
             }
             if (method == "shutdown") {
-                publish_stale(session);
+                publish_stale(session, Publish::kBeforeAnswer);
                 shut_down = true;
                 return respond(id, nullptr);
             }
@@ -202,7 +202,7 @@ void LspServer::take(const std::string &body) {
 
 void LspServer::settle() {
     try {
-        if (!impl_->exit_seen) publish_stale(impl_->session);
+        if (!impl_->exit_seen) publish_stale(impl_->session, Publish::kGiveWay);
     } catch (const std::exception &e) {
         impl_->error(nullptr, kInternalError, e.what());
     }

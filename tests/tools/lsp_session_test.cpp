@@ -213,7 +213,11 @@ TEST_F(LspSession, ScriptedSession) {
     in += framed(notification("exit", nullptr));
     Session s = run_lsp(in);
     EXPECT_EQ(s.status, 0);
-    ASSERT_EQ(s.out.size(), 9u);
+    // Each answer after the diagnostics it is read against, however the input came in.
+    std::vector<json> order;
+    for (const json &m : s.out) order.push_back(m.contains("method") ? m["method"] : m.value("id", json()));
+    const json publication = "textDocument/publishDiagnostics";
+    ASSERT_EQ(order, std::vector<json>({1, publication, 2, 3, 4, nullptr, 5, publication, 6}));
 
     const json &init = s.out[0];
     EXPECT_EQ(init["id"], 1);
@@ -618,8 +622,13 @@ TEST_F(LspEditing, WhatBelongsToTheTree) {
     EXPECT_NE(fresh.back().find(clash), std::string::npos) << fresh.back();
     ASSERT_FALSE(x.empty());
     EXPECT_NE(x.back().find(clash), std::string::npos) << x.back();
-    // Published again after the watched file's change.
-    EXPECT_GE(x.size(), 2u);
+    // Published before the symbols were answered, and again after the watched
+    // file's change, before the shutdown's answer.
+    std::vector<std::string> kinds;
+    for (const json &m : s.out)
+        if (!m.contains("method")) kinds.push_back("answer " + m.value("id", json()).dump());
+        else if (m["method"] == "textDocument/publishDiagnostics" && m["params"]["uri"] == x_uri) kinds.push_back("x");
+    EXPECT_EQ(kinds, std::vector<std::string>({"answer 1", "x", "answer 10", "x", "answer 99"}));
     EXPECT_EQ(answer(s, 10)["result"].size(), 3u) << answer(s, 10).dump();
 
     Session set = run_lsp(start({{"dir", "/srv/dd"}}) + framed(request(10, "workspace/symbol", {{"query", "rtmd"}})) + end());

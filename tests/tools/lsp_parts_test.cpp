@@ -1,11 +1,15 @@
 // Parts of the language server that read a text on their own: the tags begun
-// and not finished, and what a file names.
+// and not finished, and what a file names; and the server with messages
+// always waiting, as a fast editor keeps it.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "checker/element_walk.h"
 #include "lsp/name_index.h"
+#include "lsp/server.h"
 #include "lsp/unfinished_tags.h"
 
 namespace {
@@ -68,6 +72,35 @@ TEST(NameIndex, NamesAndOutlineOfBothSections) {
     EXPECT_EQ(outline,
               "daemon-table 2-9\n  rtmd (routing) 3-7\n   () 9-9\n"
               "require-table 11-12\n  trace (tracing) 12-12\n");
+}
+
+TEST(LspServerGivingWay, EveryAnswerComesAfterTheDiagnosticsOfTheTextItIsAbout) {
+    using json = nlohmann::json;
+    std::vector<json> out;
+    dctl::LspServer server([&](const std::string &body) { out.push_back(json::parse(body)); });
+    server.give_way([] { return true; });
+    const std::string uri = "file:///nonexistent/usr/lib/dd/b.dml";
+    auto message = [](const json &id, const std::string &method, json params) {
+        json m = {{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}};
+        if (!id.is_null()) m["id"] = id;
+        return m.dump();
+    };
+    const std::string broken = "<daemon-table><daemon-entry><prodcut>x</prodcut></daemon-entry></daemon-table>\n";
+    const std::string mended = "<daemon-table><daemon-entry><name>x</name></daemon-entry></daemon-table>\n";
+    for (const std::string &m :
+         {message(1, "initialize", json::object()), message(nullptr, "initialized", json::object()),
+          message(nullptr, "textDocument/didOpen",
+                  {{"textDocument", {{"uri", uri}, {"languageId", "dml"}, {"version", 1}, {"text", broken}}}}),
+          message(2, "textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}}),
+          message(nullptr, "textDocument/didChange",
+                  {{"textDocument", {{"uri", uri}, {"version", 2}}}, {"contentChanges", {{{"text", mended}}}}}),
+          message(3, "shutdown", nullptr)})
+        server.handle(m);
+    std::vector<std::string> seen;
+    for (const json &m : out)
+        seen.push_back(m.contains("method") ? m["params"]["diagnostics"].empty() ? "none" : "problems"
+                                            : "answer " + m["id"].dump());
+    EXPECT_EQ(seen, std::vector<std::string>({"answer 1", "problems", "answer 2", "none", "answer 3"}));
 }
 
 }  // namespace

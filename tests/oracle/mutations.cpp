@@ -513,47 +513,58 @@ TreeFile *text_file(Tree &tree, const std::string &file) {
     return it == tree.end() || it->second.kind != FileKind::kText ? nullptr : &it->second;
 }
 
+// A text file of the tree parsed, with the element that stands at a place.
+struct Located {
+    TreeFile *file = nullptr;
+    Doc doc;
+    int node = -1;
+    explicit operator bool() const { return file && node >= 0; }
+    const Node &at() const { return doc.nodes[size_t(node)]; }
+};
+
+Located locate(Tree &tree, const std::string &file, uint32_t line, uint32_t column) {
+    Located l;
+    l.file = text_file(tree, file);
+    if (!l.file) return l;
+    l.doc = parse_dml(l.file->text);
+    l.node = node_at(l.doc, line, column);
+    return l;
+}
+
 }  // namespace
 
 bool remove_at(Tree &tree, const std::string &file, uint32_t line, uint32_t column, std::string_view word) {
-    TreeFile *f = text_file(tree, file);
-    if (!f) return false;
-    Doc doc = parse_dml(f->text);
-    int i = node_at(doc, line, column);
-    if (i < 0) return false;
-    const Node &n = doc.nodes[size_t(i)];
+    Located l = locate(tree, file, line, column);
+    if (!l) return false;
+    const Node &n = l.at();
     if (word.empty()) {
-        f->text = splice(doc.text, {{n.open_begin, n.close_end - n.open_begin, ""}});
+        l.file->text = splice(l.doc.text, {{n.open_begin, n.close_end - n.open_begin, ""}});
         return true;
     }
-    std::string_view attrs = std::string_view(doc.text).substr(n.attr_begin, n.attr_end - n.attr_begin);
+    std::string_view attrs = std::string_view(l.doc.text).substr(n.attr_begin, n.attr_end - n.attr_begin);
     size_t at = attrs.find(word);
     if (at == std::string_view::npos) return false;
-    f->text = splice(doc.text, {{n.attr_begin + at, word.size(), ""}});
+    l.file->text = splice(l.doc.text, {{n.attr_begin + at, word.size(), ""}});
     return true;
 }
 
 bool unwrap_at(Tree &tree, const std::string &file, uint32_t line, uint32_t column) {
-    TreeFile *f = text_file(tree, file);
-    if (!f) return false;
-    Doc doc = parse_dml(f->text);
-    int i = node_at(doc, line, column);
-    if (i < 0) return false;
-    const Node &n = doc.nodes[size_t(i)];
-    f->text = splice(doc.text, {{n.open_begin, n.open_end - n.open_begin, ""}, {n.close_begin, n.close_end - n.close_begin, ""}});
+    Located l = locate(tree, file, line, column);
+    if (!l) return false;
+    const Node &n = l.at();
+    l.file->text = splice(l.doc.text, {{n.open_begin, n.open_end - n.open_begin, ""}, {n.close_begin, n.close_end - n.close_begin, ""}});
     return true;
 }
 
 bool move_into(Tree &tree, const std::string &file, uint32_t line, uint32_t column, uint32_t to_line,
                uint32_t to_column) {
-    TreeFile *f = text_file(tree, file);
-    if (!f) return false;
-    Doc doc = parse_dml(f->text);
-    int i = node_at(doc, line, column), to = node_at(doc, to_line, to_column);
-    if (i < 0 || to < 0 || doc.nodes[size_t(to)].empty_tag) return false;
-    const Node &n = doc.nodes[size_t(i)];
-    f->text = splice(doc.text, {{n.open_begin, n.close_end - n.open_begin, ""},
-                                {doc.nodes[size_t(to)].close_begin, 0, std::string(span(doc, n))}});
+    Located l = locate(tree, file, line, column);
+    if (!l) return false;
+    const int to = node_at(l.doc, to_line, to_column);
+    if (to < 0 || l.doc.nodes[size_t(to)].empty_tag) return false;
+    const Node &n = l.at();
+    l.file->text = splice(l.doc.text, {{n.open_begin, n.close_end - n.open_begin, ""},
+                                       {l.doc.nodes[size_t(to)].close_begin, 0, std::string(span(l.doc, n))}});
     return true;
 }
 
